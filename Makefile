@@ -1,0 +1,35 @@
+# Parvelo PDF. `make run` installs what is missing, builds and starts the app;
+# `make test` builds and runs every test (C++, UI, end-to-end).
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+UI_SOURCES := $(shell find ui/src ui/index.html ui/package.json ui/package-lock.json \
+                ui/tsconfig.json ui/vite.config.ts assets -type f 2>/dev/null)
+
+.PHONY: all deps build run test test-cpp test-ui test-e2e bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps.sh
+
+ui/dist/index.html: $(UI_SOURCES)
+	cd ui && npm run build
+
+$(BUILD_DIR)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache
+
+build: deps ui/dist/index.html $(BUILD_DIR)/build.ninja
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@scripts/run-app.sh $(BUILD_DIR)/parvelo-pdf
+
+test: build
+	@scripts/run-tests.sh $(BUILD_DIR)
+
+bench: build
+	@echo "No benchmarks yet."
+
+clean:
+	rm -rf $(BUILD_DIR) ui/dist

@@ -1,0 +1,65 @@
+#include <glib.h>
+
+#include "bridge/bridge.h"
+#include "common/log.h"
+
+namespace pv::bridge {
+namespace {
+
+std::string jsonText(const nlohmann::json& value) {
+  // File names need not be valid UTF-8; replace what JSON cannot carry instead of failing.
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void answer(WebKitScriptMessageReply* reply, JSCContext* context, const Reply& result) {
+  switch (result.kind) {
+    case Reply::Kind::Error:
+      webkit_script_message_reply_return_error_message(reply, result.message.c_str());
+      break;
+    case Reply::Kind::Bytes:
+      webkit_script_message_reply_return_error_message(
+          reply, "this command answers bytes: call it through ipc://localhost");
+      break;
+    case Reply::Kind::Json: {
+      JSCValue* value = jsc_value_new_from_json(context, jsonText(result.value).c_str());
+      webkit_script_message_reply_return_value(reply, value);
+      g_object_unref(value);
+      break;
+    }
+  }
+}
+
+gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                   gpointer data) {
+  auto& dispatcher = *static_cast<Dispatcher*>(data);
+  char* text = jsc_value_to_json(message, 0);
+  auto call = nlohmann::json::parse(text ? text : "null", nullptr, false);
+  g_free(text);
+  if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, "malformed call: expected {cmd, args}");
+    return TRUE;
+  }
+  Request request;
+  if (call.contains("args") && !call["args"].is_null()) request.args = call["args"];
+
+  webkit_script_message_reply_ref(reply);
+  JSCContext* context = jsc_value_get_context(message);
+  g_object_ref(context);
+  dispatcher.dispatch(call["cmd"].get<std::string>(), std::move(request),
+                      [reply, context](Reply result) {
+                        answer(reply, context, result);
+                        webkit_script_message_reply_unref(reply);
+                        g_object_unref(context);
+                      });
+  return TRUE;
+}
+
+}  // namespace
+
+void registerMessageHandler(WebKitUserContentManager* manager, Dispatcher& dispatcher) {
+  g_signal_connect(manager, "script-message-with-reply-received::pv", G_CALLBACK(onMessage),
+                   &dispatcher);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, "pv", nullptr);
+}
+
+}  // namespace pv::bridge

@@ -1,0 +1,89 @@
+// Parvelo PDF: the desktop host. Becomes the single running instance (or hands this launch to
+// it), builds the main window with the embedded UI and the command set, and runs until the
+// window is gone.
+#include <gtk/gtk.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+
+#include "app_identity.h"
+#include "bridge/dispatcher.h"
+#include "commands/commands.h"
+#include "common/main_thread.h"
+#include "launch_file.h"
+#include "platform/appearance.h"
+#include "platform/dialogs.h"
+#include "platform/main_window.h"
+#include "platform/window_commands.h"
+#include "single_instance.h"
+
+namespace {
+
+std::string workingDirectory() {
+  std::unique_ptr<char, decltype(&std::free)> cwd(::getcwd(nullptr, 0), &std::free);
+  return cwd ? cwd.get() : "";
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> arguments(argv, argv + argc);
+  pv::platform::MainWindow::Options options;
+  for (const auto& argument : arguments) {
+    if (argument == "--automation") options.automation = true;
+  }
+
+  // First of all: a second launch hands its arguments to the running instance and ends.
+  auto claim = pv::claimSingleInstance(std::string(pv::app::kIdentifier),
+                                       {arguments, workingDirectory()});
+  if (claim.handedOver) return 0;
+
+  g_set_prgname("parvelo-pdf");
+  g_set_application_name(std::string(pv::app::kProductName).c_str());
+  if (!gtk_init_check(&argc, &argv)) throw std::runtime_error("cannot open the display");
+
+  const auto endpoints = pv::settings::endpointsFromEnvironment();
+  pv::BlobStore blobs;
+  pv::CommandSet commands;
+  pv::commands::addHostCommands(commands, blobs, arguments);
+  pv::bridge::Dispatcher dispatcher(commands);
+
+  pv::platform::MainWindow window(options, dispatcher, endpoints);
+  pv::platform::SystemAppearance appearance(
+      [&window](bool dark) { window.emit("theme-changed", dark ? "dark" : "light"); });
+  pv::platform::addWindowCommands(commands, window, appearance);
+  pv::platform::addDialogCommands(commands, window.gtkWindow());
+  g_signal_connect(g_network_monitor_get_default(), "network-changed",
+                   G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer window) {
+                     static_cast<pv::platform::MainWindow*>(window)->emit("online-changed",
+                                                                          bool(available));
+                   }),
+                   &window);
+
+  if (claim.server) {
+    claim.server->start([&window](pv::LaunchRequest request) {
+      // Arrives on the listener's thread; the window is only touched on the main thread.
+      pv::runOnMain([&window, request = std::move(request)] {
+        // The path is tested against this instance's own working directory, not the sender's.
+        if (auto pdf = pv::chooseLaunchFile(request.arguments)) window.emit("open-file", *pdf);
+        window.present();
+      });
+    });
+  }
+
+  window.loadStartPage();
+  gtk_main();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "error while running " << pv::app::kProductName << ": " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,64 @@
+export { invoke, invokeBytes, invokeBytesJson, listen, HOST_UNAVAILABLE } from './ipc';
+export type { Bytes } from './bytes';
+export {
+  asPdfFile,
+  baseName,
+  getStartupFile,
+  isMacPlatform,
+  mediaTypeFor,
+  openDefaultAppsSettings,
+  openExternalUrl,
+  openFileExternally,
+  openFolderPath,
+  readFileAt,
+  revealPath,
+  writeBytesTo,
+} from './files';
+export {
+  askSavePath,
+  IMAGE_FILTER,
+  PDF_FILTER,
+  pickFiles,
+  pickFolder,
+  pickPdfPath,
+  saveBlobAs,
+  saveBytesAs,
+  type FileFilter,
+  type FilterChoice,
+} from './dialogs';
+export {
+  getBlobBytes,
+  putBlob,
+  readPdfBlob,
+  releaseBlob,
+  saveBlobHandleAs,
+  writeBlobTo,
+  type BlobHandle,
+} from './blobs';
+export {
+  mergeClientSettings,
+  readClientSettings,
+  writeClientSettings,
+  type ClientSettings,
+} from './clientSettings';
+export {
+  destroyWindow,
+  isWindowMaximized,
+  minimizeWindow,
+  onCloseRequested,
+  onFileDrop,
+  onOpenFile,
+  requestWindowClose,
+  setWebviewZoom,
+  startWindowDrag,
+  toggleMaximizeWindow,
+  type CloseRequestEvent,
+} from './window';
+export {
+  appVersion,
+  isOnline,
+  onOnlineChange,
+  onSystemThemeChange,
+  systemTheme,
+  type ThemeName,
+} from './system';

@@ -1,0 +1,135 @@
+// The one place that knows how the page talks to the desktop host:
+// - commands go through the "pv" script message handler and come back as a promise;
+// - bulk bytes go through the ipc:// scheme so they never pass through JSON;
+// - the host pushes events and close requests by evaluating window.__pvHost.*.
+
+export const HOST_UNAVAILABLE = 'The desktop host is not available.';
+
+const IPC_ORIGIN = 'ipc://localhost/';
+
+/** Turns whatever the host rejected with into an Error carrying the host's own sentence. */
+export function toError(reason: unknown): Error {
+  if (typeof reason === 'string') return new Error(reason);
+  if (typeof reason === 'object' && reason !== null && 'message' in reason) {
+    const { message } = reason as { message: unknown };
+    if (typeof message === 'string') return new Error(message);
+  }
+  return new Error(String(reason));
+}
+
+export function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  const handler = window.webkit?.messageHandlers?.pv;
+  if (!handler) return Promise.reject(new Error(HOST_UNAVAILABLE));
+  let reply: Promise<unknown>;
+  try {
+    reply = Promise.resolve(handler.postMessage({ cmd, args }));
+  } catch (reason) {
+    return Promise.reject(toError(reason));
+  }
+  return reply.then(
+    (result) => result as T,
+    (reason: unknown) => {
+      throw toError(reason);
+    },
+  );
+}
+
+async function ipcFetch(
+  cmd: string,
+  args: Record<string, unknown>,
+  body: BodyInit | undefined,
+): Promise<Response> {
+  const url = `${IPC_ORIGIN}${cmd}?args=${encodeURIComponent(JSON.stringify(args))}`;
+  const response = await fetch(url, { method: 'POST', body });
+  if (!response.ok) {
+    const sentence = (await response.text()).trim();
+    throw new Error(sentence || `The host could not complete “${cmd}”.`);
+  }
+  return response;
+}
+
+export async function invokeBytes(
+  cmd: string,
+  args: Record<string, unknown> = {},
+  body?: BodyInit,
+): Promise<ArrayBuffer> {
+  return (await ipcFetch(cmd, args, body)).arrayBuffer();
+}
+
+export async function invokeBytesJson<T>(
+  cmd: string,
+  args: Record<string, unknown> = {},
+  body?: BodyInit,
+): Promise<T> {
+  return JSON.parse(await (await ipcFetch(cmd, args, body)).text()) as T;
+}
+
+// A throwing subscriber must not keep the others (or the close decision) from running.
+function reportHandlerFailure(error: unknown): void {
+  console.error(error);
+}
+
+type AnyHandler = (payload: never) => void;
+const listeners = new Map<string, Set<AnyHandler>>();
+
+export function listen<T>(event: string, handler: (payload: T) => void): () => void {
+  let set = listeners.get(event);
+  if (!set) {
+    set = new Set();
+    listeners.set(event, set);
+  }
+  // Wrap so the same function can be subscribed twice and unsubscribed independently.
+  const entry: AnyHandler = (payload) => handler(payload as T);
+  set.add(entry);
+  return () => {
+    set.delete(entry);
+  };
+}
+
+function emit(event: string, payload: unknown): void {
+  const set = listeners.get(event);
+  if (!set) return;
+  for (const handler of [...set]) {
+    try {
+      (handler as (payload: unknown) => void)(payload);
+    } catch (error) {
+      reportHandlerFailure(error);
+    }
+  }
+}
+
+export interface CloseRequestEvent {
+  preventDefault(): void;
+}
+
+type CloseHandler = (event: CloseRequestEvent) => void;
+const closeHandlers: { handler: CloseHandler }[] = [];
+
+export function onCloseRequested(handler: CloseHandler): () => void {
+  const entry = { handler };
+  closeHandlers.push(entry);
+  return () => {
+    const index = closeHandlers.indexOf(entry);
+    if (index >= 0) closeHandlers.splice(index, 1);
+  };
+}
+
+function closeRequested(): boolean {
+  let prevented = false;
+  const event: CloseRequestEvent = {
+    preventDefault() {
+      prevented = true;
+    },
+  };
+  for (const { handler } of [...closeHandlers]) {
+    try {
+      handler(event);
+    } catch (error) {
+      reportHandlerFailure(error);
+    }
+  }
+  if (!prevented) invoke<null>('window_destroy').catch(reportHandlerFailure);
+  return true;
+}
+
+window.__pvHost = { emit, closeRequested };
