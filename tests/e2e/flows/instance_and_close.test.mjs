@@ -1,0 +1,52 @@
+import assert from 'node:assert/strict';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { launchAgain, recordEvents, startApp, waitFor } from '../harness.mjs';
+
+let app;
+before(async () => {
+  app = await startApp();
+});
+after(async () => app?.stop());
+
+test('a second launch hands its PDF to the running instance and ends', async () => {
+  const events = await recordEvents(app.driver);
+  const pdf = join(app.home, 'Report.PDF');
+  writeFileSync(pdf, '%PDF-1.7');
+  assert.equal(await launchAgain(['--ignored', pdf], { env: app.env, cwd: app.home }), 0);
+  const got = await waitFor(async () => (await events()).find(([name]) => name === 'open-file'), 'open-file');
+  assert.deepEqual(got, ['open-file', pdf]);
+});
+
+test('a relative path is tested against the running instance’s folder, not the sender’s', async () => {
+  const events = await recordEvents(app.driver);
+  const elsewhere = join(app.home, 'elsewhere');
+  mkdirSync(elsewhere);
+  writeFileSync(join(elsewhere, 'only-here.pdf'), '%PDF-1.7');
+  assert.equal(await launchAgain(['only-here.pdf'], { env: app.env, cwd: elsewhere }), 0);
+  await sleep(1000);
+  assert.deepEqual(await events(), []);
+});
+
+test('a close request reaches the page, which may cancel it', async () => {
+  await app.driver.executeScript(`
+    window.__closeRequests = 0;
+    window.__pvHost.closeRequested = () => { window.__closeRequests += 1; return true; };`);
+  await app.invoke('window_close');
+  await waitFor(() => app.driver.executeScript('return window.__closeRequests === 1'), 'the close request');
+  await sleep(500);
+  assert.equal(await app.driver.getTitle(), 'Parvelo PDF', 'the window is still open');
+  assert.ok(existsSync(app.socket), 'the instance still runs');
+});
+
+test('a close request the page does not cancel ends the app', async () => {
+  await app.driver.navigate().refresh();
+  await waitFor(() => app.driver.executeScript('return !!window.__pvHost'), 'the page');
+  // The window may be gone before the driver hears back from the script.
+  await app.driver
+    .executeScript('window.webkit.messageHandlers.pv.postMessage({cmd: "window_close", args: {}});')
+    .catch(() => {});
+  await waitFor(() => !existsSync(app.socket), 'the app to end');
+});

@@ -1,0 +1,135 @@
+// Starts the real app under WebKitWebDriver for end-to-end flows. Every session gets its own
+// runtime, config and data folders, so flows never see each other's instance or settings.
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { Capabilities, WebDriver } from 'selenium-webdriver';
+import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
+
+export const APP = resolve(process.env.PV_APP ?? join(import.meta.dirname, '../../build/parvelo-pdf'));
+
+export async function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+    server.on('error', fail);
+  });
+}
+
+async function waitForPort(port, child, ms = 10000) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    if (child.exitCode !== null) throw new Error(`WebKitWebDriver exited with ${child.exitCode}`);
+    try {
+      const response = await fetch(`http://127.0.0.1:${port}/status`);
+      if (response.ok) return;
+    } catch {
+      // not listening yet
+    }
+    await sleep(100);
+  }
+  throw new Error('WebKitWebDriver did not start');
+}
+
+export async function waitFor(check, what, ms = 10000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await sleep(100);
+  }
+}
+
+/** A running app driven through WebDriver, with the environment it was started in. */
+export async function startApp({ env: extraEnv = {} } = {}) {
+  const home = mkdtempSync(join(tmpdir(), 'pv-e2e-'));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_RUNTIME_DIR: join(home, 'run'),
+    XDG_CONFIG_HOME: join(home, 'config'),
+    XDG_DATA_HOME: join(home, 'data'),
+    XDG_CACHE_HOME: join(home, 'cache'),
+    APPDATA: join(home, 'appdata'),
+    ...extraEnv,
+  };
+  const { mkdirSync } = await import('node:fs');
+  mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  const port = await freePort();
+  // The driver hands its own environment to the app it starts.
+  const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+  await waitForPort(port, driverProcess);
+  const capabilities = new Capabilities();
+  capabilities.set('webkitgtk:browserOptions', { binary: APP, args: ['--automation'] });
+  // No browserName: the driver starts whatever binary the options name.
+  const driver = WebDriver.createSession(
+    new Executor(new HttpClient(`http://127.0.0.1:${port}`)),
+    capabilities,
+  );
+  await waitFor(
+    () => driver.executeScript('return document.readyState === "complete" && !!window.__pvHost'),
+    'the start page',
+  );
+  const socket = join(env.XDG_RUNTIME_DIR, 'com.parvelo.pdf.sock');
+  return {
+    driver,
+    env,
+    home,
+    socket,
+    /** Calls a host command from the page; resolves {ok, value} or {ok: false, error}. */
+    async invoke(cmd, args = {}) {
+      return driver.executeAsyncScript(
+        `const done = arguments[arguments.length - 1];
+         window.webkit.messageHandlers.pv.postMessage({cmd: arguments[0], args: arguments[1]})
+           .then((value) => done({ok: true, value}),
+                 (error) => done({ok: false, error: String(error && error.message !== undefined ? error.message : error)}));`,
+        cmd,
+        args,
+      );
+    },
+    async stop() {
+      try {
+        await driver.quit();
+      } catch {
+        // the app may already have closed its window
+      }
+      driverProcess.kill();
+      await waitFor(() => !existsSync(socket), 'the app to end', 10000).catch(() => {});
+      rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+    },
+  };
+}
+
+/** Starts the app binary directly (a second launch) and resolves with its exit code. */
+export function launchAgain(args, { env, cwd }) {
+  return new Promise((done, fail) => {
+    const child = spawn(APP, args, { env, cwd, stdio: 'ignore' });
+    const timer = setTimeout(() => {
+      child.kill();
+      fail(new Error('the second launch did not end'));
+    }, 15000);
+    child.on('exit', (code) => {
+      clearTimeout(timer);
+      done(code);
+    });
+  });
+}
+
+/** Records host events delivered to the page from now on. */
+export async function recordEvents(driver) {
+  await driver.executeScript(`
+    window.__recorded = [];
+    const original = window.__pvHost.emit;
+    window.__pvHost.emit = (event, payload) => {
+      window.__recorded.push([event, payload]);
+      return original(event, payload);
+    };`);
+  return () => driver.executeScript('return window.__recorded');
+}
