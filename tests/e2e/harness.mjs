@@ -1,7 +1,7 @@
 // Starts the real app under WebKitWebDriver for end-to-end flows. Every session gets its own
 // runtime, config and data folders, so flows never see each other's instance or settings.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -9,7 +9,9 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { Capabilities, WebDriver } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
 
-export const APP = resolve(process.env.PV_APP ?? join(import.meta.dirname, '../../build/parvelo-pdf'));
+export const APP = resolve(
+  process.env.PV_APP ?? join(import.meta.dirname, '../../build/parvelo-pdf'),
+);
 
 export async function freePort() {
   return new Promise((done, fail) => {
@@ -60,7 +62,6 @@ export async function startApp({ env: extraEnv = {} } = {}) {
     APPDATA: join(home, 'appdata'),
     ...extraEnv,
   };
-  const { mkdirSync } = await import('node:fs');
   mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
   const port = await freePort();
   // The driver hands its own environment to the app it starts.

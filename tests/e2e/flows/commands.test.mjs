@@ -26,11 +26,23 @@ const ipc = (cmd, args, body) =>
 const text = (bytes) => Buffer.from(bytes).toString('utf8');
 
 test('JSON commands answer results and their plain sentences', async () => {
-  assert.deepEqual(await app.invoke('app_build'), { ok: true, value: 'v1.2.8 · 3e78343 (2026-10-28)' });
+  assert.deepEqual(await app.invoke('app_build'), {
+    ok: true,
+    value: 'v1.2.8 · 3e78343 (2026-10-28)',
+  });
   assert.deepEqual(await app.invoke('config_get'), { ok: true, value: '{}' });
-  assert.deepEqual(await app.invoke('config_set', { data: '{"railOpen":false}' }), { ok: true, value: null });
-  assert.equal(readFileSync(join(app.env.XDG_CONFIG_HOME, 'com.parvelo.pdf', 'client.json'), 'utf8'), '{"railOpen":false}');
-  assert.deepEqual(await app.invoke('open_url', { url: 'HTTPS://example.com' }), { ok: false, error: 'invalid url' });
+  assert.deepEqual(await app.invoke('config_set', { data: '{"railOpen":false}' }), {
+    ok: true,
+    value: null,
+  });
+  assert.equal(
+    readFileSync(join(app.env.XDG_CONFIG_HOME, 'com.parvelo.pdf', 'client.json'), 'utf8'),
+    '{"railOpen":false}',
+  );
+  assert.deepEqual(await app.invoke('open_url', { url: 'HTTPS://example.com' }), {
+    ok: false,
+    error: 'invalid url',
+  });
   assert.deepEqual(await app.invoke('startup_file'), { ok: true, value: null });
   const badArgs = await app.invoke('read_file', { path: 42 });
   assert.equal(badArgs.ok, false);
@@ -38,7 +50,13 @@ test('JSON commands answer results and their plain sentences', async () => {
 });
 
 test('commands outside the permission set are unknown', async () => {
-  for (const name of ['window_show', 'window_hide', 'window_set_focus', 'app_quit', 'send_telemetry_ping']) {
+  for (const name of [
+    'window_show',
+    'window_hide',
+    'window_set_focus',
+    'app_quit',
+    'send_telemetry_ping',
+  ]) {
     assert.deepEqual(await app.invoke(name), { ok: false, error: `unknown command ${name}` });
   }
 });
@@ -69,7 +87,10 @@ test('a PDF read into a blob can be fetched and written without its bytes crossi
   const fetched = await ipc('blob_get', { id: opened.value.id });
   assert.equal(text(fetched.bytes), '%PDF-1.4 blob');
   const copy = join(app.home, 'copy.pdf');
-  assert.deepEqual(await app.invoke('blob_write_path', { id: opened.value.id, path: copy }), { ok: true, value: null });
+  assert.deepEqual(await app.invoke('blob_write_path', { id: opened.value.id, path: copy }), {
+    ok: true,
+    value: null,
+  });
   assert.equal(readFileSync(copy, 'utf8'), '%PDF-1.4 blob');
   await app.invoke('blob_release', { id: opened.value.id });
   assert.equal((await ipc('blob_get', { id: opened.value.id })).status, 400);

@@ -1,9 +1,11 @@
 import assert from 'node:assert/strict';
-import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
+import { spawnSync } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { launchAgain, recordEvents, startApp, waitFor } from '../harness.mjs';
+import { APP, launchAgain, recordEvents, startApp, waitFor } from '../harness.mjs';
 
 let app;
 before(async () => {
@@ -16,7 +18,10 @@ test('a second launch hands its PDF to the running instance and ends', async () 
   const pdf = join(app.home, 'Report.PDF');
   writeFileSync(pdf, '%PDF-1.7');
   assert.equal(await launchAgain(['--ignored', pdf], { env: app.env, cwd: app.home }), 0);
-  const got = await waitFor(async () => (await events()).find(([name]) => name === 'open-file'), 'open-file');
+  const got = await waitFor(
+    async () => (await events()).find(([name]) => name === 'open-file'),
+    'open-file',
+  );
   assert.deepEqual(got, ['open-file', pdf]);
 });
 
@@ -35,7 +40,10 @@ test('a close request reaches the page, which may cancel it', async () => {
     window.__closeRequests = 0;
     window.__pvHost.closeRequested = () => { window.__closeRequests += 1; return true; };`);
   await app.invoke('window_close');
-  await waitFor(() => app.driver.executeScript('return window.__closeRequests === 1'), 'the close request');
+  await waitFor(
+    () => app.driver.executeScript('return window.__closeRequests === 1'),
+    'the close request',
+  );
   await sleep(500);
   assert.equal(await app.driver.getTitle(), 'Parvelo PDF', 'the window is still open');
   assert.ok(existsSync(app.socket), 'the instance still runs');
@@ -49,4 +57,13 @@ test('a close request the page does not cancel ends the app', async () => {
     .executeScript('window.webkit.messageHandlers.pv.postMessage({cmd: "window_close", args: {}});')
     .catch(() => {});
   await waitFor(() => !existsSync(app.socket), 'the app to end');
+});
+
+test('a shell that cannot start says so and exits non-zero', async () => {
+  const env = { ...app.env, XDG_RUNTIME_DIR: mkdtempSync(join(tmpdir(), 'pv-run-')) };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const result = spawnSync(APP, [], { env, encoding: 'utf8', timeout: 15000 });
+  assert.notEqual(result.status, 0);
+  assert.match(result.stderr, /^error while running Parvelo PDF: /m);
 });
