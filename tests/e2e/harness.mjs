@@ -101,9 +101,16 @@ export async function startApp({ env: extraEnv = {} } = {}) {
       } catch {
         // the app may already have closed its window
       }
-      driverProcess.kill();
+      const driverEnded = new Promise((done) => driverProcess.once('exit', done));
+      if (driverProcess.exitCode === null) driverProcess.kill();
+      await driverEnded;
       await waitFor(() => !existsSync(socket), 'the app to end', 10000).catch(() => {});
-      rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+      // Best effort: a web process that is still shutting down may write its cache a moment longer.
+      try {
+        rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+      } catch (error) {
+        console.warn(`could not remove ${home}: ${error}`);
+      }
     },
   };
 }
