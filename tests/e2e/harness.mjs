@@ -101,9 +101,11 @@ export async function startApp({ env: extraEnv = {} } = {}) {
       } catch {
         // the app may already have closed its window
       }
-      const driverEnded = new Promise((done) => driverProcess.once('exit', done));
-      if (driverProcess.exitCode === null) driverProcess.kill();
-      await driverEnded;
+      if (driverProcess.exitCode === null && driverProcess.signalCode === null) {
+        const driverEnded = new Promise((done) => driverProcess.once('exit', done));
+        driverProcess.kill();
+        await driverEnded;
+      }
       await waitFor(() => !existsSync(socket), 'the app to end', 10000).catch(() => {});
       // Best effort: a web process that is still shutting down may write its cache a moment longer.
       try {
