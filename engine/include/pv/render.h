@@ -1,0 +1,83 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pv/bytes.h"
+
+namespace pv {
+
+// A rectangle on a page as displayed: fractions of its width and height, from the top left.
+struct NormRect {
+  double nx = 0;
+  double ny = 0;
+  double nw = 0;
+  double nh = 0;
+};
+
+// One page's size: in pixels at the renderer's base width (each rounded up), and in points at
+// scale 1 after the page's own rotation (a page turned by 90° reports its height as wPt).
+struct PageMetrics {
+  int wPx = 0;
+  int hPx = 0;
+  double wPt = 0;
+  double hPt = 0;
+};
+
+// Time limit of one page render.
+inline constexpr int kRenderTimeLimitMs = 30000;
+
+// An open document for drawing pages. The pixel width W of a render fixes the image's width
+// whatever the page's size or rotation; the height follows the aspect ratio (both rounded up).
+// Thread-safe: pages may be rendered from several threads at once.
+class DocumentRenderer {
+ public:
+  // Opens `pdf` (kept alive by the renderer) and measures every page at `baseWidth`.
+  // Raises Error::Kind::PasswordNeeded / PasswordWrong for encrypted documents, Parse otherwise.
+  static std::unique_ptr<DocumentRenderer> open(SharedBytes pdf, int baseWidth = 800,
+                                                const std::optional<std::string>& password = {});
+  virtual ~DocumentRenderer() = default;
+
+  virtual const std::vector<PageMetrics>& meta() const = 0;
+
+  // Page `pageIndex` (0-based) at `width` pixels as PNG. Raises Error::Kind::Timeout after
+  // `timeLimitMs` ("pdf render timed out"), Cancelled after cancelAll(), InvalidArgument for a
+  // page outside the document.
+  virtual Bytes render(int pageIndex, int width, int timeLimitMs = kRenderTimeLimitMs) = 0;
+
+  // Aborts every render in flight and refuses new ones; for destroy.
+  virtual void cancelAll() = 0;
+};
+
+struct RenderedPage {
+  Bytes png;
+  int wPx = 0;  // the bitmap's size
+  int hPx = 0;
+  double wPt = 0;
+  double hPt = 0;
+};
+
+// Every page at `width` as PNG, one after another, no time limit. For compression.
+std::vector<RenderedPage> renderAllPages(ByteView pdf, int width = 900);
+
+struct PagePreview {
+  Bytes jpeg;  // quality 0.8
+  int pageCount = 0;
+};
+
+// The first page at `width` as JPEG, or nothing on any failure or when `timeLimitMs` passes.
+// Never raises.
+std::optional<PagePreview> renderFirstPagePreview(ByteView pdf, int width = 480,
+                                                  int timeLimitMs = 10000);
+
+// Per page, the box around everything drawn (over white: a pixel counts unless its alpha is below
+// 10 or red, green and blue are all above 244), or nothing for a blank page. `progress` gets
+// (page number from 1, page count) after each page.
+std::vector<std::optional<NormRect>> measureContentBounds(
+    ByteView pdf, const std::function<void(int, int)>& progress = {}, int width = 300);
+
+}  // namespace pv

@@ -1,0 +1,135 @@
+#include "pdf_fixtures.h"
+
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QUtil.hh>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace pv::test {
+namespace {
+
+class Collect : public Pipeline {
+ public:
+  explicit Collect(Bytes& out) : Pipeline("collect", nullptr), out_(out) {}
+  void write(unsigned char const* data, size_t length) override {
+    out_.insert(out_.end(), data, data + length);
+  }
+  void finish() override {}
+
+ private:
+  Bytes& out_;
+};
+
+std::string box(double w, double h) {
+  std::ostringstream text;
+  text << "[0 0 " << w << " " << h << "]";
+  return text.str();
+}
+
+}  // namespace
+
+Bytes makePdf(const DocumentSpec& spec) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  auto resources = QPDFObjectHandle::parse("<< /Font << >> >>");
+  resources.getKey("/Font").replaceKey("/F1", font);
+  auto root = pdf.getRoot();
+  auto tree = root.getKey("/Pages");
+  if (spec.inheritAttributes) {
+    tree.replaceKey("/Resources", resources);
+    tree.replaceKey("/MediaBox", QPDFObjectHandle::parse(box(spec.pages.front().width,
+                                                             spec.pages.front().height)));
+  }
+  if (spec.treeRotate) tree.replaceKey("/Rotate", QPDFObjectHandle::newInteger(*spec.treeRotate));
+  auto kids = tree.getKey("/Kids");
+  for (const auto& page : spec.pages) {
+    auto dict = QPDFObjectHandle::parse("<< /Type /Page >>");
+    if (!spec.inheritAttributes) {
+      dict.replaceKey("/MediaBox", QPDFObjectHandle::parse(box(page.width, page.height)));
+      dict.replaceKey("/Resources", resources);
+    }
+    if (page.rotate) dict.replaceKey("/Rotate", QPDFObjectHandle::newInteger(*page.rotate));
+    const std::string content = "BT /F1 12 Tf 20 " + std::to_string(page.height - 40) + " Td (" +
+                                page.marker + ") Tj ET\n";
+    dict.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
+    dict.replaceKey("/Parent", tree);
+    kids.appendItem(pdf.makeIndirectObject(dict));
+  }
+  tree.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(spec.pages.size())));
+  if (spec.documentLevelExtras) {
+    auto info = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Title (Quarterly report) /Creator (Some editor) /CreationDate (D:20200101000000Z) >>"));
+    pdf.getTrailer().replaceKey("/Info", info);
+    root.replaceKey("/Outlines", pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Outlines /Count 0 >>")));
+    root.replaceKey("/AcroForm", QPDFObjectHandle::parse("<< /Fields [] >>"));
+    root.replaceKey("/Names", QPDFObjectHandle::parse("<< /Dests << /Names [] >> >>"));
+    root.replaceKey("/Metadata", QPDFObjectHandle::newStream(&pdf, "<x:xmpmeta/>"));
+  }
+  pdf.updateAllPagesCache();
+
+  Bytes out;
+  Collect collect(out);
+  QPDFWriter writer(pdf);
+  writer.setOutputPipeline(&collect);
+  if (!spec.ownerPassword.empty()) {
+    writer.setR6EncryptionParameters(spec.userPassword.c_str(), spec.ownerPassword.c_str(), true,
+                                     false, false, false, false, false, qpdf_r3p_none, true);
+  }
+  writer.write();
+  return out;
+}
+
+Bytes makePdf(int pages, const std::string& prefix) {
+  DocumentSpec spec;
+  for (int i = 1; i <= pages; ++i) spec.pages.push_back({prefix + std::to_string(i)});
+  return makePdf(spec);
+}
+
+std::unique_ptr<QPDF> parse(const Bytes& pdf, const char* password) {
+  auto result = std::make_unique<QPDF>();
+  result->setSuppressWarnings(true);
+  // A copy the document owns: callers often pass a temporary result.
+  auto* buffer = new Buffer(pdf.size());
+  std::copy(pdf.begin(), pdf.end(), buffer->getBuffer());
+  result->processInputSource(std::make_shared<BufferInputSource>("result", buffer, true), password);
+  return result;
+}
+
+std::vector<std::string> pageMarkers(QPDF& pdf) {
+  static const std::regex shown(R"(\(([^)]*)\) Tj)");
+  std::vector<std::string> markers;
+  for (QPDFObjectHandle page : pdf.getAllPages()) {
+    auto data = page.getKey("/Contents").getStreamData(qpdf_dl_all);
+    const std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    std::smatch match;
+    markers.push_back(std::regex_search(text, match, shown) ? match[1].str() : "");
+  }
+  return markers;
+}
+
+bool passesQpdfCheck(const Bytes& pdf, std::string* output) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("pv-check-" + std::to_string(::getpid()) + ".pdf");
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(pdf.data()), static_cast<std::streamsize>(pdf.size()));
+  const std::string command = "qpdf --check '" + path.string() + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::string text;
+  char buffer[4096];
+  while (pipe && std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+  const int status = pipe ? ::pclose(pipe) : -1;
+  std::filesystem::remove(path);
+  if (output) *output = text;
+  return status == 0;
+}
+
+}  // namespace pv::test
