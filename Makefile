@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 UI_SOURCES := $(shell find ui/src ui/index.html ui/package.json ui/package-lock.json \
                 ui/tsconfig.json ui/vite.config.ts assets -type f 2>/dev/null)
 
-.PHONY: all deps build run test test-cpp test-ui test-e2e bench clean
+.PHONY: all deps build run test bench clean
 
 all: build
 
@@ -29,7 +29,9 @@ test: build
 	@scripts/run-tests.sh $(BUILD_DIR)
 
 bench: build
-	@echo "No benchmarks yet."
+	@scripts/fetch-bench-pdfs.sh $(BUILD_DIR)/bench-data
+	PV_BENCH_DATA=$(BUILD_DIR)/bench-data $(BUILD_DIR)/engine/pv_engine_bench
+	@scripts/bench-compare.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) ui/dist

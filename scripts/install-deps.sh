@@ -15,7 +15,7 @@ packages=(
   libharfbuzz-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libwebp-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils webkit2gtk-driver dbus-x11
-  at-spi2-core qpdf mupdf-tools poppler-utils
+  at-spi2-core qpdf mupdf-tools poppler-utils bc
 )
 # The UI build needs Node.js with npm; a machine that already has them (from any source) keeps them.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)

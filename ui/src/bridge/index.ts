@@ -1,4 +1,5 @@
 export { invoke, invokeBytes, invokeBytesJson, listen, HOST_UNAVAILABLE } from './ipc';
+export { EngineError, invokeEngine, invokeEngineBytes, type EngineErrorKind } from './engine';
 export type { Bytes } from './bytes';
 export {
   asPdfFile,

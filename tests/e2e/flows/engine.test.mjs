@@ -1,0 +1,92 @@
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, test } from 'node:test';
+import { startApp } from '../harness.mjs';
+
+let app, plain, locked;
+
+// Real PDFs made by third-party tools: mutool writes the page, qpdf encrypts a copy.
+function makePdfs(folder) {
+  const page = join(folder, 'page.txt');
+  writeFileSync(
+    page,
+    '%%MediaBox 0 0 300 200\n%%Font Helv Helvetica\nBT /Helv 20 Tf 30 120 Td (Hello invoice a.b world) Tj ET\n',
+  );
+  const hello = join(folder, 'hello.pdf');
+  execFileSync('mutool', ['create', '-o', hello, page]);
+  const secret = join(folder, 'secret.pdf');
+  execFileSync('qpdf', ['--encrypt', 'user', 'owner', '256', '--', hello, secret]);
+  return { hello, secret };
+}
+
+before(async () => {
+  app = await startApp();
+  ({ hello: plain, secret: locked } = makePdfs(app.home));
+});
+after(async () => app?.stop());
+
+const pngFromPage = (handle, page, width) =>
+  app.driver.executeAsyncScript(
+    `const [handle, page, width, done] = arguments;
+     fetch('ipc://localhost/renderer_render?args=' + encodeURIComponent(JSON.stringify({handle, page, width})), {method: 'POST'})
+       .then(async (r) => {
+         if (!r.ok) return done({error: await r.text()});
+         const bitmap = await createImageBitmap(await r.blob());
+         done({type: r.headers.get('content-type'), width: bitmap.width, height: bitmap.height});
+       }, (e) => done({error: String(e)}));`,
+    handle,
+    page,
+    width,
+  );
+
+test('a PDF opens in the engine, renders at the asked width and is searched', async () => {
+  const blob = (await app.invoke('blob_read_path', { path: plain })).value;
+  const opened = await app.invoke('renderer_open', { id: blob.id, baseWidth: 600 });
+  assert.equal(opened.ok, true, opened.error);
+  assert.deepEqual(opened.value.meta, [{ wPx: 600, hPx: 400, wPt: 300, hPt: 200 }]);
+  assert.deepEqual(await pngFromPage(opened.value.handle, 0, 450), {
+    type: 'image/png',
+    width: 450,
+    height: 300,
+  });
+  const found = await app.invoke('pdf_find_text', { id: blob.id, term: 'INVOICE' });
+  assert.equal(found.value.length, 1);
+  assert.equal(found.value[0].page, 0);
+  assert.equal((await app.invoke('pdf_find_text', { id: blob.id, term: 'axb' })).value.length, 0);
+  assert.deepEqual(await app.invoke('renderer_destroy', { handle: opened.value.handle }), {
+    ok: true,
+    value: null,
+  });
+  assert.match((await pngFromPage(opened.value.handle, 0, 450)).error, /^\[cancelled\]/);
+});
+
+test('engine failures name their kind so the page can ask for a password', async () => {
+  const blob = (await app.invoke('blob_read_path', { path: locked })).value;
+  const cases = [
+    [{}, /^\[password-needed\]/],
+    [{ password: 'nope' }, /^\[password-wrong\]/],
+  ];
+  for (const [extra, expected] of cases) {
+    const result = await app.invoke('renderer_open', { id: blob.id, baseWidth: 600, ...extra });
+    assert.equal(result.ok, false);
+    assert.match(result.error, expected);
+  }
+  const opened = await app.invoke('renderer_open', { id: blob.id, baseWidth: 600, password: 'user' });
+  assert.equal(opened.ok, true, opened.error);
+  const merged = await app.invoke('pdf_merge', { ids: [blob.id] });
+  assert.match(merged.error, /^\[encrypted\]/);
+});
+
+test('page operations take blob ids and answer new blobs', async () => {
+  const blob = (await app.invoke('blob_read_path', { path: plain })).value;
+  const merged = (await app.invoke('pdf_merge', { ids: [blob.id, blob.id, blob.id] })).value;
+  assert.notEqual(merged.id, blob.id);
+  assert.deepEqual(await app.invoke('pdf_count_pages', { id: merged.id }), { ok: true, value: 3 });
+  const reversed = (await app.invoke('pdf_extract_pages', { id: merged.id, indices: [2, 0] })).value;
+  assert.deepEqual(await app.invoke('pdf_count_pages', { id: reversed.id }), { ok: true, value: 2 });
+  const out = join(app.home, 'two.pdf');
+  await app.invoke('blob_write_path', { id: reversed.id, path: out });
+  assert.equal(execFileSync('qpdf', ['--show-npages', out], { encoding: 'utf8' }).trim(), '2');
+});

@@ -1,0 +1,57 @@
+// Engine commands fail with "[<kind>] <cause>" so the page can act on what went wrong (ask for a
+// password, offer a retry, ignore a cancellation) without reading the host's low-level wording.
+import { invoke, invokeBytes } from './ipc';
+
+export const ENGINE_ERROR_KINDS = [
+  'parse',
+  'encrypted',
+  'password-needed',
+  'password-wrong',
+  'timeout',
+  'cancelled',
+  'invalid-argument',
+  'unsupported',
+  'internal',
+] as const;
+
+export type EngineErrorKind = (typeof ENGINE_ERROR_KINDS)[number];
+
+const KINDS: ReadonlySet<string> = new Set(ENGINE_ERROR_KINDS);
+const TAGGED = /^\[([a-z-]+)\] ?([\s\S]*)$/;
+
+export class EngineError extends Error {
+  readonly kind: EngineErrorKind;
+
+  constructor(kind: EngineErrorKind, message: string, options?: ErrorOptions) {
+    super(message, options);
+    this.name = 'EngineError';
+    this.kind = kind;
+  }
+}
+
+/** The EngineError a tagged rejection stands for; anything else is returned untouched. */
+export function toEngineError(reason: unknown): unknown {
+  if (!(reason instanceof Error) || reason instanceof EngineError) return reason;
+  const match = TAGGED.exec(reason.message);
+  if (!match || !KINDS.has(match[1] ?? '')) return reason;
+  return new EngineError(match[1] as EngineErrorKind, match[2] ?? '', { cause: reason });
+}
+
+export async function invokeEngine<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
+  try {
+    return await invoke<T>(cmd, args);
+  } catch (reason) {
+    throw toEngineError(reason);
+  }
+}
+
+export async function invokeEngineBytes(
+  cmd: string,
+  args: Record<string, unknown> = {},
+): Promise<ArrayBuffer> {
+  try {
+    return await invokeBytes(cmd, args);
+  } catch (reason) {
+    throw toEngineError(reason);
+  }
+}

@@ -1,0 +1,110 @@
+import { getBlobBytes, releaseBlob, type BlobHandle } from '../../bridge/blobs';
+import { invokeEngine } from '../../bridge/engine';
+import { listen } from '../../bridge/ipc';
+import { toDataUrl } from './dataUrl';
+import type { MatchBox, NormRect, PageMetrics, TextExtraction } from './types';
+
+export type RenderedPage = { dataUrl: string } & PageMetrics;
+
+export interface FirstPagePreview {
+  dataUrl: string;
+  pageCount: number;
+}
+
+type ImageReply = { image: BlobHandle } & PageMetrics;
+
+// An image the host has already handed over is no longer needed there; failing to drop it must not
+// cost the caller a result it already has.
+function releaseQuietly(handle: BlobHandle): Promise<void> {
+  return releaseBlob(handle).catch((error: unknown) => console.error(error));
+}
+
+/** Every page as a PNG data: URL, with its size. */
+export async function renderAllPages(pdf: BlobHandle, width = 900): Promise<RenderedPage[]> {
+  const replies = await invokeEngine<ImageReply[]>('pdf_render_all_pages', { id: pdf.id, width });
+  const unreleased = new Set(replies.map((reply) => reply.image));
+  try {
+    const pages: RenderedPage[] = [];
+    for (const { image, wPx, hPx, wPt, hPt } of replies) {
+      const bytes = await getBlobBytes(image);
+      unreleased.delete(image);
+      await releaseQuietly(image);
+      pages.push({ dataUrl: toDataUrl('image/png', bytes), wPx, hPx, wPt, hPt });
+    }
+    return pages;
+  } finally {
+    await Promise.all([...unreleased].map(releaseQuietly));
+  }
+}
+
+/** The first page as a JPEG data: URL, or null when it cannot be had in time for any reason. */
+export async function renderFirstPagePreview(
+  pdf: BlobHandle,
+  width = 480,
+  timeLimitMs = 10000,
+): Promise<FirstPagePreview | null> {
+  try {
+    const reply = await invokeEngine<{ image: BlobHandle; pageCount: number } | null>(
+      'pdf_first_page_preview',
+      { id: pdf.id, width, timeLimitMs },
+    );
+    if (!reply) return null;
+    let bytes: ArrayBuffer;
+    try {
+      bytes = await getBlobBytes(reply.image);
+    } finally {
+      await releaseQuietly(reply.image);
+    }
+    return { dataUrl: toDataUrl('image/jpeg', bytes), pageCount: reply.pageCount };
+  } catch {
+    return null;
+  }
+}
+
+interface ProgressEvent {
+  taskId: string;
+  done: number;
+  total: number;
+}
+
+let taskCounter = 0;
+
+// The host reports progress of every task on one event, so each call tags its own.
+function newTaskId(): string {
+  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') {
+    return crypto.randomUUID();
+  }
+  taskCounter += 1;
+  return `task-${Date.now().toString(36)}-${taskCounter}`;
+}
+
+/** Per page, the box around everything drawn, or null for a blank page. */
+export async function measureContentBounds(
+  pdf: BlobHandle,
+  onProgress?: (done: number, total: number) => void,
+  width = 300,
+): Promise<(NormRect | null)[]> {
+  const taskId = newTaskId();
+  const stop = listen<ProgressEvent>('pdf-progress', (event) => {
+    if (event.taskId === taskId) onProgress?.(event.done, event.total);
+  });
+  try {
+    return await invokeEngine<(NormRect | null)[]>('pdf_content_bounds', {
+      id: pdf.id,
+      width,
+      taskId,
+    });
+  } finally {
+    stop();
+  }
+}
+
+export function extractText(pdf: BlobHandle, width = 800): Promise<TextExtraction> {
+  return invokeEngine<TextExtraction>('pdf_extract_text', { id: pdf.id, width });
+}
+
+export async function findText(pdf: BlobHandle, term: string): Promise<MatchBox[]> {
+  const trimmed = term.trim();
+  if (trimmed === '') return [];
+  return invokeEngine<MatchBox[]>('pdf_find_text', { id: pdf.id, term: trimmed });
+}

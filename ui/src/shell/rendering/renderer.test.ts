@@ -1,0 +1,210 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { EngineError } from '../../bridge/engine';
+import { invoke, invokeBytes } from '../../bridge/ipc';
+import { loadRenderingEngine, openDocumentRenderer, PdfPasswordError } from './renderer';
+import type { PageMetrics } from './types';
+
+vi.mock('../../bridge/ipc', () => ({ invoke: vi.fn(), invokeBytes: vi.fn() }));
+
+const pdf = { id: 5, size: 1000 };
+const HANDLE = 42;
+const meta: PageMetrics[] = [
+  { wPx: 800, hPx: 1036, wPt: 612, hPt: 792 },
+  { wPx: 800, hPx: 566, wPt: 842, hPt: 595 },
+];
+
+// Distinct bytes per request, so a URL can be traced back to the render that made it.
+const pngFor = (page: number, width: number) =>
+  new Uint8Array([137, page, width >> 8, width & 255]);
+
+let blobsByUrl: Map<string, Blob>;
+let revoked: string[];
+const realCreate = URL.createObjectURL;
+const realRevoke = URL.revokeObjectURL;
+
+beforeEach(() => {
+  blobsByUrl = new Map();
+  revoked = [];
+  URL.createObjectURL = (blob: Blob | MediaSource) => {
+    const url = `blob:test/${blobsByUrl.size + 1}`;
+    blobsByUrl.set(url, blob as Blob);
+    return url;
+  };
+  URL.revokeObjectURL = (url: string) => void revoked.push(url);
+  vi.mocked(invoke).mockImplementation(async (cmd) => {
+    if (cmd === 'renderer_open') return { handle: HANDLE, meta };
+    if (cmd === 'renderer_destroy') return null;
+    throw new Error(`unexpected command ${cmd}`);
+  });
+  vi.mocked(invokeBytes).mockImplementation(async (cmd, args) => {
+    if (cmd !== 'renderer_render') throw new Error(`unexpected command ${cmd}`);
+    const { handle, page, width } = args as { handle: number; page: number; width: number };
+    if (handle !== HANDLE) throw new Error('[invalid-argument] unknown renderer');
+    return pngFor(page, width).buffer;
+  });
+});
+
+afterEach(() => {
+  URL.createObjectURL = realCreate;
+  URL.revokeObjectURL = realRevoke;
+});
+
+const renderCalls = () => vi.mocked(invokeBytes).mock.calls.map(([, args]) => args);
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  const promise = new Promise<T>((r) => (resolve = r));
+  return { promise, resolve };
+}
+
+describe('loadRenderingEngine', () => {
+  it('is ready at once and hands every caller the same promise', async () => {
+    const first = loadRenderingEngine();
+    expect(loadRenderingEngine()).toBe(first);
+    await expect(first).resolves.toBeUndefined();
+  });
+});
+
+describe('openDocumentRenderer', () => {
+  it.each<{ width?: number; password?: string; args: Record<string, unknown> }>([
+    { args: { id: 5, baseWidth: 800 } },
+    { width: 1000, args: { id: 5, baseWidth: 1000 } },
+    { width: 600, password: 'secret', args: { id: 5, baseWidth: 600, password: 'secret' } },
+    { password: '', args: { id: 5, baseWidth: 800, password: '' } },
+  ])('opens with $args', async ({ width, password, args }) => {
+    const renderer = await openDocumentRenderer(pdf, width, password);
+    expect(invoke).toHaveBeenCalledExactlyOnceWith('renderer_open', args);
+    expect(renderer.meta).toEqual(meta);
+  });
+
+  it.each([
+    ['password-needed', false, 'This PDF is password-protected.'],
+    ['password-wrong', true, 'Incorrect password.'],
+  ])('turns %s into a PdfPasswordError', async (kind, wrong, message) => {
+    vi.mocked(invoke).mockRejectedValue(new Error(`[${kind}] FPDF_ERR_PASSWORD`));
+    const error = await openDocumentRenderer(pdf).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(PdfPasswordError);
+    expect(error).toMatchObject({ name: 'PdfPasswordError', wrong, message });
+  });
+
+  it('passes other engine failures and untagged failures through', async () => {
+    vi.mocked(invoke).mockRejectedValueOnce(new Error('[parse] no header'));
+    const parse = await openDocumentRenderer(pdf).catch((e: unknown) => e);
+    expect(parse).toBeInstanceOf(EngineError);
+    expect(parse).toMatchObject({ kind: 'parse', message: 'no header' });
+
+    const offline = new Error('The desktop host is not available.');
+    vi.mocked(invoke).mockRejectedValueOnce(offline);
+    await expect(openDocumentRenderer(pdf)).rejects.toBe(offline);
+  });
+});
+
+describe('DocumentRenderer.render', () => {
+  it('renders each page and width once and hands out the same URL after that', async () => {
+    const renderer = await openDocumentRenderer(pdf, 800);
+
+    const first = await renderer.render(0);
+    expect(first).toMatch(/^blob:/);
+    expect(await renderer.render(0)).toBe(first);
+    expect(await renderer.render(0, 800)).toBe(first);
+    expect(renderCalls()).toEqual([{ handle: HANDLE, page: 0, width: 800 }]);
+
+    const wider = await renderer.render(0, 1200);
+    const second = await renderer.render(1);
+    expect(new Set([first, wider, second]).size).toBe(3);
+    expect(renderCalls()).toEqual([
+      { handle: HANDLE, page: 0, width: 800 },
+      { handle: HANDLE, page: 0, width: 1200 },
+      { handle: HANDLE, page: 1, width: 800 },
+    ]);
+
+    const blob = blobsByUrl.get(wider);
+    expect(blob?.type).toBe('image/png');
+    expect(new Uint8Array(await blob!.arrayBuffer())).toEqual(pngFor(0, 1200));
+  });
+
+  it('shares one host render between requests that arrive while it runs', async () => {
+    const renderer = await openDocumentRenderer(pdf);
+    const [a, b] = await Promise.all([renderer.render(1, 300), renderer.render(1, 300)]);
+    expect(a).toBe(b);
+    expect(renderCalls()).toHaveLength(1);
+  });
+
+  it('reports a timeout in its own words and tries again on the next request', async () => {
+    const renderer = await openDocumentRenderer(pdf);
+    vi.mocked(invokeBytes).mockRejectedValueOnce(new Error('[timeout] page 0 after 30000 ms'));
+    const error = await renderer.render(0).catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(Error);
+    expect(error).not.toBeInstanceOf(EngineError);
+    expect((error as Error).message).toBe('pdf render timed out');
+
+    await expect(renderer.render(0)).resolves.toMatch(/^blob:/);
+    expect(renderCalls()).toHaveLength(2);
+  });
+
+  it('passes other failures through', async () => {
+    const renderer = await openDocumentRenderer(pdf);
+    vi.mocked(invokeBytes).mockRejectedValueOnce(new Error('[invalid-argument] page 7 of 2'));
+    await expect(renderer.render(7)).rejects.toMatchObject({
+      name: 'EngineError',
+      kind: 'invalid-argument',
+    });
+  });
+});
+
+describe('DocumentRenderer.destroy', () => {
+  it('frees the host renderer, revokes every URL and refuses renders from then on', async () => {
+    const renderer = await openDocumentRenderer(pdf);
+    const urls = [
+      await renderer.render(0),
+      await renderer.render(0, 400),
+      await renderer.render(1),
+    ];
+
+    const late = deferred<ArrayBuffer>();
+    vi.mocked(invokeBytes).mockReturnValueOnce(late.promise);
+    const inFlight = renderer.render(1, 400).catch((e: unknown) => e);
+
+    await renderer.destroy();
+    expect(invoke).toHaveBeenLastCalledWith('renderer_destroy', { handle: HANDLE });
+    expect(revoked.sort()).toEqual([...urls].sort());
+
+    // The host still answers the render it started; its picture must not outlive the renderer.
+    late.resolve(pngFor(1, 400).buffer);
+    expect(await inFlight).toMatchObject({ name: 'EngineError', kind: 'cancelled' });
+    expect([...blobsByUrl.keys()].every((url) => revoked.includes(url))).toBe(true);
+
+    await expect(renderer.render(0)).rejects.toMatchObject({ kind: 'cancelled' });
+    expect(renderCalls()).toHaveLength(4);
+
+    await renderer.destroy();
+    expect(vi.mocked(invoke).mock.calls.filter(([cmd]) => cmd === 'renderer_destroy')).toHaveLength(
+      1,
+    );
+  });
+
+  it('rejects a render the host cancels because of the destroy', async () => {
+    const renderer = await openDocumentRenderer(pdf);
+    const late = deferred<never>();
+    vi.mocked(invokeBytes).mockReturnValueOnce(
+      late.promise.then(() => {
+        throw new Error('[cancelled] renderer closed');
+      }),
+    );
+    const inFlight = renderer.render(0).catch((e: unknown) => e);
+    await renderer.destroy();
+    late.resolve(undefined as never);
+    expect(await inFlight).toMatchObject({ name: 'EngineError', kind: 'cancelled' });
+  });
+
+  it('still cleans up on the page when the host cannot destroy its side', async () => {
+    const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
+    const renderer = await openDocumentRenderer(pdf);
+    const url = await renderer.render(0);
+    vi.mocked(invoke).mockRejectedValueOnce(new Error('[invalid-argument] unknown renderer'));
+    await expect(renderer.destroy()).resolves.toBeUndefined();
+    expect(revoked).toEqual([url]);
+    expect(logged).toHaveBeenCalled();
+    await expect(renderer.render(0)).rejects.toMatchObject({ kind: 'cancelled' });
+  });
+});
