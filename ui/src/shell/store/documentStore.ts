@@ -1,0 +1,601 @@
+// The open documents: their tabs, byte versions, renderers and the prompts that guard them. Kept
+// outside React so that operations finishing late act on the store as it is then, not as it was
+// when they started.
+import {
+  baseName,
+  destroyWindow,
+  getStartupFile,
+  invokeEngine,
+  pickPdfPath,
+  putBlob,
+  readPdfBlob,
+  releaseBlob,
+  saveBlobHandleAs,
+  type BlobHandle,
+  type Bytes,
+  type CloseRequestEvent,
+} from '../../bridge';
+import { userMessage } from '../messages';
+import { openDocumentRenderer, PdfPasswordError, type DocumentRenderer } from '../rendering';
+import {
+  addRecentFile,
+  clearRecentFiles,
+  listRecentFiles,
+  RECENTS_LIMIT,
+  toggleRecentStar,
+  type RecentFile,
+} from './recents';
+
+export const TAB_LIMIT = 12;
+/** Versions kept in each of `past` and `future`. */
+export const HISTORY_LIMIT = 12;
+/** The page width every revision's renderer is opened at. */
+export const RENDER_WIDTH = 1600;
+
+export const TAB_LIMIT_MESSAGE = 'You can have up to 12 documents open. Close one first.';
+export const OPEN_FAILED_MESSAGE = 'Could not open this PDF.';
+export const UPDATE_FAILED_MESSAGE = 'Could not update this PDF.';
+export const SAVE_FAILED_MESSAGE = 'Could not save the file.';
+
+/** One open document. Every version of its bytes is a host blob that no one changes. */
+export interface DocumentRecord {
+  readonly id: string;
+  readonly name: string;
+  readonly bytes: BlobHandle;
+  readonly renderer: DocumentRenderer;
+  readonly rev: number;
+  /** Earlier versions, oldest first. */
+  readonly past: readonly BlobHandle[];
+  /** Versions undone, oldest first. */
+  readonly future: readonly BlobHandle[];
+  readonly dirty: boolean;
+  readonly encrypted: boolean;
+  readonly password?: string;
+  readonly isXfa: boolean;
+}
+
+/**
+ * PDF content handed to the store: a blob handle, which the store owns from then on and releases
+ * when no version uses it any more, or bytes, which it puts into a blob of its own.
+ */
+export type DocumentContent = BlobHandle | Bytes | Blob;
+
+export interface PasswordRequest {
+  /** Stays the same across wrong attempts at one file. */
+  readonly key: number;
+  readonly bytes: BlobHandle;
+  readonly name: string;
+  readonly wrong: boolean;
+}
+
+export interface StoreState {
+  readonly records: readonly DocumentRecord[];
+  readonly activeId: string | null;
+  readonly passwordRequest: PasswordRequest | null;
+  readonly confirmCloseId: string | null;
+  readonly error: string | null;
+  /** The last failed save, with the document it was for. */
+  readonly saveFailure: { readonly id: string; readonly message: string } | null;
+  readonly quitPromptOpen: boolean;
+  /** The recent files as listed: the first 12. */
+  readonly recents: readonly RecentFile[];
+}
+
+const INITIAL_STATE: StoreState = {
+  records: [],
+  activeId: null,
+  passwordRequest: null,
+  confirmCloseId: null,
+  error: null,
+  saveFailure: null,
+  quitPromptOpen: false,
+  recents: [],
+};
+
+// Tab ids are never reused while the application runs, whichever store issued them.
+let tabCounter = 0;
+
+/** The name the save dialog proposes: the document's name with one ".pdf" at the end. */
+export function proposedSaveName(name: string): string {
+  return `${name.replace(/\.pdf$/i, '')}.pdf`;
+}
+
+/** The dropped path a drop opens: the first that ends in ".pdf", in any case. */
+export function firstPdfPath(paths: readonly string[]): string | undefined {
+  return paths.find((path) => path.toLowerCase().endsWith('.pdf'));
+}
+
+function isBlobHandle(content: DocumentContent): content is BlobHandle {
+  return typeof (content as { id?: unknown }).id === 'number';
+}
+
+async function putContent(content: Bytes | Blob): Promise<BlobHandle> {
+  return putBlob(content instanceof Blob ? await content.arrayBuffer() : content);
+}
+
+/** Whether the bytes carry the dynamic-XFA marker; the host scans them. False if it cannot say. */
+async function detectXfa(pdf: BlobHandle): Promise<boolean> {
+  try {
+    return (await invokeEngine<boolean>('pdf_is_xfa', { id: pdf.id })) === true;
+  } catch (error) {
+    console.error(error);
+    return false;
+  }
+}
+
+/** The last `HISTORY_LIMIT` entries, and the ones that fell off the front. */
+function keepLast(list: readonly BlobHandle[]): [kept: BlobHandle[], dropped: BlobHandle[]] {
+  const cut = Math.max(0, list.length - HISTORY_LIMIT);
+  return [list.slice(cut), list.slice(0, cut)];
+}
+
+function logFailure(error: unknown): void {
+  console.error(error);
+}
+
+/** A revision step's new history, or null when the record has moved on and the step is void. */
+type HistoryStep = (
+  record: DocumentRecord,
+) => { past: BlobHandle[]; future: BlobHandle[]; dropped: BlobHandle[] } | null;
+
+export class DocumentStore {
+  private state: StoreState = INITIAL_STATE;
+  private readonly listeners = new Set<() => void>();
+  private revision = 0;
+  private requestKeys = 0;
+  private live = true;
+  // Blobs that an operation in flight still reads, with how many operations read each.
+  private readonly inFlight = new Map<number, number>();
+
+  readonly subscribe = (listener: () => void): (() => void) => {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  };
+
+  readonly getState = (): StoreState => this.state;
+
+  private set(patch: Partial<StoreState>): void {
+    this.state = { ...this.state, ...patch };
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  private find(id: string | null): DocumentRecord | undefined {
+    return this.state.records.find((record) => record.id === id);
+  }
+
+  private putRecord(record: DocumentRecord): void {
+    this.set({ records: this.state.records.map((r) => (r.id === record.id ? record : r)) });
+  }
+
+  readonly dirtyCount = (): number => this.state.records.filter((record) => record.dirty).length;
+
+  // ---- Blob ownership ----
+
+  private hold(handle: BlobHandle): void {
+    this.inFlight.set(handle.id, (this.inFlight.get(handle.id) ?? 0) + 1);
+  }
+
+  private unhold(handle: BlobHandle): void {
+    const count = (this.inFlight.get(handle.id) ?? 1) - 1;
+    if (count > 0) this.inFlight.set(handle.id, count);
+    else this.inFlight.delete(handle.id);
+  }
+
+  private isReferenced(id: number): boolean {
+    if (this.inFlight.has(id) || this.state.passwordRequest?.bytes.id === id) return true;
+    const same = (handle: BlobHandle) => handle.id === id;
+    return this.state.records.some(
+      (record) => same(record.bytes) || record.past.some(same) || record.future.some(same),
+    );
+  }
+
+  /** Releases the given blobs that no record, prompt or operation in flight uses any more. */
+  private drop(handles: readonly BlobHandle[]): void {
+    const released = new Set<number>();
+    for (const handle of handles) {
+      if (released.has(handle.id) || this.isReferenced(handle.id)) continue;
+      released.add(handle.id);
+      releaseBlob(handle).catch(logFailure);
+    }
+  }
+
+  // ---- Life of the store ----
+
+  /** Starts (or restarts) the store: loads the recent files. */
+  readonly activate = (): void => {
+    this.live = true;
+    void this.refreshRecents();
+  };
+
+  /** Destroys every renderer and releases every blob; results arriving later are discarded. */
+  readonly dispose = (): void => {
+    this.live = false;
+    const { records, passwordRequest } = this.state;
+    this.set({
+      records: [],
+      activeId: null,
+      passwordRequest: null,
+      confirmCloseId: null,
+      saveFailure: null,
+      quitPromptOpen: false,
+    });
+    for (const record of records) void record.renderer.destroy();
+    this.drop([
+      ...records.flatMap((record) => [record.bytes, ...record.past, ...record.future]),
+      ...(passwordRequest ? [passwordRequest.bytes] : []),
+    ]);
+  };
+
+  // ---- Opening ----
+
+  /** True (with the sentence in `error`) when no further tab may open. */
+  private refuseAtTabLimit(content?: DocumentContent): boolean {
+    if (this.state.records.length < TAB_LIMIT) return false;
+    this.set({ error: TAB_LIMIT_MESSAGE });
+    if (content && isBlobHandle(content)) this.drop([content]);
+    return true;
+  }
+
+  /** Opens content in memory as a new tab. No recent-files entry is made. */
+  readonly openFile = async (content: DocumentContent, name: string): Promise<void> => {
+    if (this.refuseAtTabLimit(content)) return;
+    this.set({ error: null });
+    let handle: BlobHandle;
+    try {
+      handle = isBlobHandle(content) ? content : await putContent(content);
+    } catch (error) {
+      this.set({ error: userMessage(error, OPEN_FAILED_MESSAGE) });
+      return;
+    }
+    await this.load(handle, name);
+  };
+
+  /** Reads a file and opens it; records it in the recent files once it was read. */
+  readonly openPath = async (path: string): Promise<void> => {
+    let handle: BlobHandle;
+    try {
+      handle = await readPdfBlob(path);
+    } catch (error) {
+      // A file that has gone opens nothing and says nothing.
+      console.warn(error);
+      return;
+    }
+    const name = baseName(path);
+    await this.openFile(handle, name);
+    try {
+      this.showRecents(
+        await addRecentFile({ path, name, size: handle.size, openedAt: Date.now() }),
+      );
+    } catch (error) {
+      logFailure(error);
+    }
+  };
+
+  /** Tries the pending password-protected file again with `password`. */
+  readonly submitPassword = async (password: string): Promise<void> => {
+    const request = this.state.passwordRequest;
+    if (!request || this.refuseAtTabLimit()) return;
+    this.set({ error: null });
+    await this.load(request.bytes, request.name, password, request);
+  };
+
+  /** Drops the pending password request; nothing opens. */
+  readonly cancelPassword = (): void => {
+    const request = this.state.passwordRequest;
+    if (!request) return;
+    this.set({ passwordRequest: null });
+    this.drop([request.bytes]);
+  };
+
+  private async load(
+    handle: BlobHandle,
+    name: string,
+    password?: string,
+    retryOf?: PasswordRequest,
+  ): Promise<void> {
+    // A retry whose request was cancelled or replaced meanwhile has nothing left to do.
+    const stale = () => !this.live || (retryOf && this.state.passwordRequest?.key !== retryOf.key);
+    const dropped = [handle];
+    this.hold(handle);
+    try {
+      const [renderer, isXfa] = await Promise.all([
+        openDocumentRenderer(handle, RENDER_WIDTH, password),
+        detectXfa(handle),
+      ]);
+      if (stale()) {
+        void renderer.destroy();
+        return;
+      }
+      this.revision += 1;
+      const record: DocumentRecord = {
+        id: `t${tabCounter++}`,
+        name,
+        bytes: handle,
+        renderer,
+        rev: this.revision,
+        past: [],
+        future: [],
+        dirty: false,
+        encrypted: password !== undefined,
+        password,
+        isXfa,
+      };
+      const pending = this.state.passwordRequest;
+      if (pending) dropped.push(pending.bytes);
+      this.set({
+        records: [...this.state.records, record],
+        activeId: record.id,
+        passwordRequest: null,
+      });
+    } catch (error) {
+      if (stale()) return;
+      if (error instanceof PdfPasswordError) {
+        const pending = this.state.passwordRequest;
+        const again = pending !== null && pending.bytes.id === handle.id;
+        if (pending && !again) dropped.push(pending.bytes);
+        const key = again ? pending.key : ++this.requestKeys;
+        this.set({ passwordRequest: { key, bytes: handle, name, wrong: error.wrong } });
+      } else {
+        this.set({ error: userMessage(error, OPEN_FAILED_MESSAGE) });
+      }
+    } finally {
+      this.unhold(handle);
+      this.drop(dropped);
+    }
+  }
+
+  // ---- Revisions ----
+
+  /** Installs new bytes as the next revision of the document that is active now. */
+  readonly replace = async (content: DocumentContent): Promise<void> => {
+    const id = this.state.activeId;
+    if (id === null) {
+      if (isBlobHandle(content)) this.drop([content]);
+      return;
+    }
+    let handle: BlobHandle;
+    try {
+      handle = isBlobHandle(content) ? content : await putContent(content);
+    } catch (error) {
+      this.set({ error: userMessage(error, UPDATE_FAILED_MESSAGE) });
+      return;
+    }
+    await this.installRevision(id, handle, (record) => {
+      const [past, dropped] = keepLast([...record.past, record.bytes]);
+      return { past, future: [], dropped: [...dropped, ...record.future] };
+    });
+  };
+
+  readonly undo = async (): Promise<void> => {
+    const record = this.find(this.state.activeId);
+    const entry = record?.past.at(-1);
+    if (!record || !entry) return;
+    await this.installRevision(record.id, entry, (current) => {
+      // Another step took this version first.
+      if (current.past.at(-1)?.id !== entry.id) return null;
+      const [future, dropped] = keepLast([...current.future, current.bytes]);
+      return { past: current.past.slice(0, -1), future, dropped };
+    });
+  };
+
+  readonly redo = async (): Promise<void> => {
+    const record = this.find(this.state.activeId);
+    const entry = record?.future.at(-1);
+    if (!record || !entry) return;
+    await this.installRevision(record.id, entry, (current) => {
+      if (current.future.at(-1)?.id !== entry.id) return null;
+      const [past, dropped] = keepLast([...current.past, current.bytes]);
+      return { past, future: current.future.slice(0, -1), dropped };
+    });
+  };
+
+  /**
+   * Opens a renderer on `handle`; if that works and the record `id` still exists, the bytes become
+   * its new revision with the history `step` gives. The record is looked up only at the end.
+   */
+  private async installRevision(id: string, handle: BlobHandle, step: HistoryStep): Promise<void> {
+    const dropped = [handle];
+    this.hold(handle);
+    try {
+      const [renderer, isXfa] = await Promise.all([
+        openDocumentRenderer(handle, RENDER_WIDTH),
+        detectXfa(handle),
+      ]);
+      const record = this.live ? this.find(id) : undefined;
+      const history = record && step(record);
+      if (!record || !history) {
+        void renderer.destroy();
+        return;
+      }
+      void record.renderer.destroy();
+      this.revision += 1;
+      dropped.push(...history.dropped);
+      this.putRecord({
+        ...record,
+        bytes: handle,
+        renderer,
+        rev: this.revision,
+        past: history.past,
+        future: history.future,
+        dirty: true,
+        isXfa,
+      });
+    } catch (error) {
+      if (this.live) this.set({ error: userMessage(error, UPDATE_FAILED_MESSAGE) });
+    } finally {
+      this.unhold(handle);
+      this.drop(dropped);
+    }
+  }
+
+  // ---- Tabs ----
+
+  readonly switchTab = (id: string): void => {
+    if (id !== this.state.activeId && this.find(id)) this.set({ activeId: id });
+  };
+
+  readonly goHome = (): void => {
+    if (this.state.activeId !== null) this.set({ activeId: null });
+  };
+
+  /** Closes the tab, or makes it active and asks first when it has unsaved changes. */
+  readonly closeTab = (id: string): void => {
+    const record = this.find(id);
+    if (!record) return;
+    if (record.dirty) this.set({ activeId: id, confirmCloseId: id });
+    else this.closeNow(record);
+  };
+
+  readonly close = (): void => {
+    if (this.state.activeId !== null) this.closeTab(this.state.activeId);
+  };
+
+  readonly confirmClose = (): void => {
+    const record = this.find(this.state.confirmCloseId);
+    this.set({ confirmCloseId: null });
+    if (record) this.closeNow(record);
+  };
+
+  readonly cancelClose = (): void => {
+    if (this.state.confirmCloseId !== null) this.set({ confirmCloseId: null });
+  };
+
+  private closeNow(record: DocumentRecord): void {
+    const { activeId, saveFailure } = this.state;
+    const records = this.state.records.filter((r) => r !== record);
+    this.set({
+      records,
+      activeId: activeId === record.id ? (records.at(-1)?.id ?? null) : activeId,
+      saveFailure: saveFailure?.id === record.id ? null : saveFailure,
+    });
+    void record.renderer.destroy();
+    this.drop([record.bytes, ...record.past, ...record.future]);
+  }
+
+  // ---- Saving ----
+
+  /**
+   * Saves the active document where the user chooses. Resolves with the path, or null when there
+   * is nothing to save, the dialog was cancelled or the write failed (the sentence is then kept
+   * in `saveFailure`).
+   */
+  readonly save = async (): Promise<string | null> => {
+    const record = this.find(this.state.activeId);
+    if (!record) return null;
+    if (this.state.saveFailure) this.set({ saveFailure: null });
+    const saved = record.bytes;
+    this.hold(saved);
+    try {
+      const path = await saveBlobHandleAs(saved, proposedSaveName(record.name));
+      if (path === null) return null;
+      // Bytes installed while the dialog was open are not the ones written.
+      const current = this.find(record.id);
+      if (current && current.bytes.id === saved.id) this.putRecord({ ...current, dirty: false });
+      return path;
+    } catch (error) {
+      if (this.live) {
+        this.set({
+          saveFailure: { id: record.id, message: userMessage(error, SAVE_FAILED_MESSAGE) },
+        });
+      }
+      return null;
+    } finally {
+      this.unhold(saved);
+      this.drop([saved]);
+    }
+  };
+
+  readonly dismissSaveError = (): void => {
+    if (this.state.saveFailure) this.set({ saveFailure: null });
+  };
+
+  // ---- File intake ----
+
+  /** The native open dialog for one PDF; opens the chosen path and resolves with it. */
+  readonly showOpenDialog = async (): Promise<string | null> => {
+    let path: string | null;
+    try {
+      path = await pickPdfPath();
+    } catch (error) {
+      logFailure(error);
+      return null;
+    }
+    if (path !== null) await this.openPath(path);
+    return path;
+  };
+
+  /** Opens the first PDF among dropped paths and resolves with it; the others are ignored. */
+  readonly openDroppedPaths = async (paths: readonly string[]): Promise<string | null> => {
+    const path = firstPdfPath(paths);
+    if (path === undefined) return null;
+    await this.openPath(path);
+    return path;
+  };
+
+  /** Opens the file the application was launched with, if any. */
+  readonly openLaunchFile = async (): Promise<void> => {
+    let path: string | null;
+    try {
+      path = await getStartupFile();
+    } catch (error) {
+      logFailure(error);
+      return;
+    }
+    if (path) await this.openPath(path);
+  };
+
+  // ---- Quitting ----
+
+  /** The host's close request: refused, with the quit dialog, while documents are unsaved. */
+  readonly guardClose = (event: CloseRequestEvent): void => {
+    if (this.dirtyCount() === 0) return;
+    event.preventDefault();
+    this.set({ quitPromptOpen: true });
+  };
+
+  readonly keepWorking = (): void => {
+    if (this.state.quitPromptOpen) this.set({ quitPromptOpen: false });
+  };
+
+  readonly quitAnyway = (): void => {
+    destroyWindow().catch(logFailure);
+  };
+
+  // ---- Recent files ----
+
+  private showRecents(list: readonly RecentFile[]): void {
+    if (this.live) this.set({ recents: list.slice(0, RECENTS_LIMIT) });
+  }
+
+  private async refreshRecents(): Promise<void> {
+    try {
+      this.showRecents(await listRecentFiles());
+    } catch (error) {
+      logFailure(error);
+    }
+  }
+
+  /** Flips a recent file's star; resolves with the whole new list (unchanged if it failed). */
+  readonly toggleStar = async (path: string): Promise<RecentFile[]> => {
+    try {
+      const list = await toggleRecentStar(path);
+      this.showRecents(list);
+      return list;
+    } catch (error) {
+      logFailure(error);
+      return [...this.state.recents];
+    }
+  };
+
+  /** Keeps only the starred recent files; resolves with them. */
+  readonly clearRecents = async (): Promise<RecentFile[]> => {
+    try {
+      const list = await clearRecentFiles();
+      this.showRecents(list);
+      return list;
+    } catch (error) {
+      logFailure(error);
+      return [...this.state.recents];
+    }
+  };
+}

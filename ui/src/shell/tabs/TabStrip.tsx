@@ -1,0 +1,139 @@
+import { useEffect, useRef, type KeyboardEvent } from 'react';
+import { useDocument } from '../store';
+import './tabs.css';
+
+const HOME = 'home';
+
+function HouseIcon() {
+  return (
+    <svg
+      width="14"
+      height="14"
+      viewBox="0 0 24 24"
+      fill="none"
+      stroke="currentColor"
+      strokeWidth="2"
+      strokeLinecap="round"
+      strokeLinejoin="round"
+      aria-hidden="true"
+      focusable="false"
+    >
+      <path d="M3 10.5 12 3l9 7.5" />
+      <path d="M5 9.5V21h5v-6h4v6h5V9.5" />
+    </svg>
+  );
+}
+
+/**
+ * The Home tab and one tab per open document. Only the selected tab is in the focus order; the
+ * arrow keys, Home and End select and focus another, Delete and Backspace close a document.
+ */
+export function TabStrip() {
+  const { tabs, activeId, switchTab, goHome, closeTab } = useDocument();
+  const tabRefs = useRef(new Map<string, HTMLButtonElement>());
+  // The tab to focus once it is the selected one.
+  const focusWhenSelected = useRef<string | null>(null);
+  const selected = activeId ?? HOME;
+
+  useEffect(() => {
+    const target = focusWhenSelected.current;
+    if (target === null || target !== selected) return;
+    focusWhenSelected.current = null;
+    tabRefs.current.get(target)?.focus();
+  });
+
+  if (tabs.length === 0) return null;
+
+  const keys = [HOME, ...tabs.map((tab) => tab.id)];
+  const select = (key: string) => (key === HOME ? goHome() : switchTab(key));
+
+  const onKeyDown = (event: KeyboardEvent, key: string) => {
+    const index = keys.indexOf(key);
+    let target: string | undefined;
+    switch (event.key) {
+      case 'ArrowRight':
+        target = keys[(index + 1) % keys.length];
+        break;
+      case 'ArrowLeft':
+        target = keys[(index - 1 + keys.length) % keys.length];
+        break;
+      case 'Home':
+        target = keys[0];
+        break;
+      case 'End':
+        target = keys[keys.length - 1];
+        break;
+      case 'Delete':
+      case 'Backspace':
+        event.preventDefault();
+        if (key !== HOME) closeTab(key);
+        return;
+      default:
+        return;
+    }
+    event.preventDefault();
+    if (target === undefined) return;
+    if (target === selected) {
+      tabRefs.current.get(target)?.focus();
+    } else {
+      focusWhenSelected.current = target;
+      select(target);
+    }
+  };
+
+  const tabProps = (key: string) => ({
+    ref: (element: HTMLButtonElement | null) => {
+      if (element) tabRefs.current.set(key, element);
+      else tabRefs.current.delete(key);
+    },
+    type: 'button' as const,
+    role: 'tab',
+    'aria-selected': key === selected,
+    tabIndex: key === selected ? 0 : -1,
+    onKeyDown: (event: KeyboardEvent) => onKeyDown(event, key),
+    onClick: () => select(key),
+  });
+
+  return (
+    <div className="tabstrip" role="tablist" aria-label="Home and open documents">
+      <button
+        {...tabProps(HOME)}
+        className="tabstrip-home"
+        title="Home: recent files, your Drive and all tools"
+        aria-label="Home"
+      >
+        <HouseIcon />
+        <span>Home</span>
+      </button>
+      {tabs.map((tab) => (
+        <div
+          key={tab.id}
+          className={tab.id === activeId ? 'tabstrip-doc tabstrip-doc-active' : 'tabstrip-doc'}
+        >
+          <button
+            {...tabProps(tab.id)}
+            className="tabstrip-tab"
+            title={tab.name}
+            aria-label={tab.dirty ? `${tab.name}, unsaved changes` : tab.name}
+          >
+            {tab.dirty && <span className="tabstrip-dot" aria-hidden="true" />}
+            <span className="tabstrip-name">{tab.name}</span>
+          </button>
+          <button
+            type="button"
+            className="tabstrip-close"
+            title="Close"
+            aria-label={`Close ${tab.name}`}
+            tabIndex={-1}
+            onClick={() => closeTab(tab.id)}
+          >
+            ✕
+          </button>
+        </div>
+      ))}
+      <button type="button" className="tabstrip-add" title="Add a document" onClick={goHome}>
+        +
+      </button>
+    </div>
+  );
+}

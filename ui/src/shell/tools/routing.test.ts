@@ -1,0 +1,87 @@
+import { describe, expect, it } from 'vitest';
+import { railTools, TOOLS } from './registry';
+import { opensToolPage, surfaceFor } from './routing';
+
+const offline = { signedIn: false, online: false };
+
+describe('surfaceFor', () => {
+  it.each([
+    ['organize-pdf', { place: 'surface', surface: 'organize-editor' }],
+    ['rotate-pdf', { place: 'surface', surface: 'rotate-editor' }],
+    ['crop-pdf', { place: 'surface', surface: 'crop-editor' }],
+    ['reflow', { place: 'surface', surface: 'reading-mode' }],
+    ['fill-form', { place: 'surface', surface: 'form-filler' }],
+    ['sign-pdf', { place: 'surface', surface: 'markup-editor', mode: 'sign' }],
+    ['redact-pdf', { place: 'surface', surface: 'markup-editor', mode: 'redact' }],
+    ['page-numbers', { place: 'one-click' }],
+    ['reverse-pages', { place: 'one-click' }],
+    ['flatten-pdf', { place: 'one-click' }],
+    ['ask-pdf', { place: 'dock', panel: 'ask' }],
+    ['read-aloud', { place: 'dock', panel: 'read-aloud' }],
+    ['pdf-to-word', { place: 'dock', panel: 'server-tool' }],
+    ['ocr-pdf', { place: 'dock', panel: 'server-tool' }],
+    ['protect-pdf', { place: 'dock', panel: 'server-tool' }],
+    ['unlock-pdf', { place: 'dock', panel: 'server-tool' }],
+    ['watermark-pdf', { place: 'dock', panel: 'tool-dock' }],
+    ['remove-metadata', { place: 'dock', panel: 'tool-dock' }],
+  ])('opens %s in %o', (id, route) => {
+    expect(surfaceFor(id, offline)).toEqual(route);
+  });
+
+  it.each([
+    [
+      { signedIn: true, online: true },
+      { place: 'surface', surface: 'text-editor' },
+    ],
+    [
+      { signedIn: true, online: false },
+      { place: 'surface', surface: 'markup-editor', mode: 'edit' },
+    ],
+    [
+      { signedIn: false, online: true },
+      { place: 'surface', surface: 'markup-editor', mode: 'edit' },
+    ],
+  ])('opens Edit PDF (and its alias) when %o in %o', (context, route) => {
+    expect(surfaceFor('edit-pdf', context)).toEqual(route);
+    expect(surfaceFor('edit-text', context)).toEqual(route);
+  });
+
+  it('sends exactly the plain local tools of the rail to the tool dock', () => {
+    const docked = railTools('All tools')
+      .filter((tool) => {
+        const route = surfaceFor(tool.id, offline);
+        return route?.place === 'dock' && route.panel === 'tool-dock';
+      })
+      .map((tool) => tool.id);
+    expect(docked).toEqual([
+      'merge-pdf',
+      'split-pdf',
+      'extract-pages',
+      'delete-pages',
+      'compress-pdf',
+      'watermark-pdf',
+      'bates-numbering',
+      'stamp-pdf',
+      'remove-metadata',
+    ]);
+  });
+
+  it('finds no route for an unknown id', () => {
+    expect(surfaceFor('no-such-tool', offline)).toBeNull();
+  });
+});
+
+describe('opensToolPage', () => {
+  it('holds for the file-making tools only', () => {
+    expect(TOOLS.filter((tool) => opensToolPage(tool.id)).map((tool) => tool.id)).toEqual([
+      'batch',
+      'images-to-pdf',
+      'scan-to-pdf',
+      'word-to-pdf',
+      'excel-to-pdf',
+      'powerpoint-to-pdf',
+    ]);
+    expect(opensToolPage('no-such-tool')).toBe(false);
+    expect(opensToolPage('edit-text')).toBe(false);
+  });
+});

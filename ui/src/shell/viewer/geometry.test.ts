@@ -1,0 +1,76 @@
+import { describe, expect, it } from 'vitest';
+import type { PageMetrics } from '../rendering';
+import { displayedPageWidth, layoutColumn, nearestPage, pagesNearView } from './geometry';
+
+const page = (wPt: number, hPt: number): PageMetrics => ({ wPx: 0, hPx: 0, wPt, hPt });
+
+describe('displayedPageWidth', () => {
+  it.each([
+    { viewer: 1056, zoom: 1, width: 1000 },
+    { viewer: 1056, zoom: 0.5, width: 500 },
+    { viewer: 1056, zoom: 2.5, width: 2500 },
+    { viewer: 1056, zoom: 0.2, width: 240 },
+    { viewer: 200, zoom: 1, width: 240 },
+    { viewer: 296, zoom: 1, width: 240 },
+    { viewer: 297, zoom: 1, width: 241 },
+    { viewer: null, zoom: 1, width: 800 },
+    { viewer: null, zoom: 0.25, width: 240 },
+    { viewer: null, zoom: 1.5, width: 1200 },
+  ])('is $width px in a viewer $viewer px wide at zoom $zoom', ({ viewer, zoom, width }) => {
+    expect(displayedPageWidth(viewer, zoom)).toBe(width);
+  });
+});
+
+describe('layoutColumn', () => {
+  it('stacks pages 20 px apart inside 32 px margins, each as tall as its aspect ratio', () => {
+    const layout = layoutColumn([page(842, 595), page(612, 792), page(595, 842)], 1000);
+    const landscape = (1000 * 595) / 842; // 706.65…, not rounded
+    const letter = (1000 * 792) / 612;
+    const portrait = (1000 * 842) / 595;
+    expect(layout.pageWidth).toBe(1000);
+    expect(layout.heights[0]).toBeCloseTo(706.6508, 4);
+    expect(layout.heights).toEqual([landscape, letter, portrait]);
+    expect(layout.tops).toEqual([32, 32 + landscape + 20, 32 + landscape + 20 + letter + 20]);
+    expect(layout.height).toBeCloseTo(32 + landscape + letter + portrait + 2 * 20 + 32, 6);
+  });
+
+  it('leaves only the margins for a document without pages', () => {
+    expect(layoutColumn([], 800)).toEqual({ pageWidth: 800, tops: [], heights: [], height: 64 });
+  });
+});
+
+describe('nearestPage', () => {
+  const tops = [32, 1032, 2032, 3032];
+  it.each([
+    { scrollTop: 0, page: 0 },
+    { scrollTop: 531, page: 0 },
+    // Halfway between two tops: the earlier page wins.
+    { scrollTop: 532, page: 0 },
+    { scrollTop: 533, page: 1 },
+    { scrollTop: 2100, page: 2 },
+    { scrollTop: 99_999, page: 3 },
+  ])('at scroll offset $scrollTop is page $page', ({ scrollTop, page }) => {
+    expect(nearestPage(tops, scrollTop)).toBe(page);
+  });
+});
+
+describe('pagesNearView', () => {
+  // Pages 1000 px tall: tops 32, 1052, 2072, 3092, 4112.
+  const layout = layoutColumn(
+    Array.from({ length: 5 }, () => page(100, 100)),
+    1000,
+  );
+
+  it.each([
+    // The look-ahead reaches 600 px below the visible bottom edge: 0 + 400 + 600 < 1052…
+    { scrollTop: 0, height: 400, near: [0] },
+    // …and 52 + 400 + 600 touches page 1's top.
+    { scrollTop: 52, height: 400, near: [0, 1] },
+    { scrollTop: 2072, height: 800, near: [1, 2, 3] },
+    // 600 px above: page 2 ends at 3072, so an offset of 3672 still reaches it, 3673 does not.
+    { scrollTop: 3672, height: 100, near: [2, 3, 4] },
+    { scrollTop: 3673, height: 100, near: [3, 4] },
+  ])('with offset $scrollTop and height $height reaches $near', ({ scrollTop, height, near }) => {
+    expect(pagesNearView(layout, { width: 1056, height, scrollTop })).toEqual(near);
+  });
+});
