@@ -1,4 +1,7 @@
 import { useEffect } from 'react';
+import { ErrorBoundary } from './document/ErrorBoundary';
+import { Shell } from './Shell';
+import { CloseConfirmDialog, DocumentProvider, PasswordPrompt, QuitDialog } from './store';
 import { TitleBar } from './TitleBar';
 
 /**
@@ -19,11 +22,18 @@ export function App() {
   useEffect(() => blockDropNavigation(), []);
 
   return (
-    <div className="app">
-      <TitleBar />
-      <main className="workspace">
-        <p className="workspace-empty">Open a PDF to get started.</p>
-      </main>
-    </div>
+    <ErrorBoundary>
+      <div className="app">
+        <TitleBar />
+        <main className="workspace">
+          <DocumentProvider>
+            <Shell />
+            <PasswordPrompt />
+            <CloseConfirmDialog />
+            <QuitDialog />
+          </DocumentProvider>
+        </main>
+      </div>
+    </ErrorBoundary>
   );
 }

@@ -1,0 +1,248 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { onFileDrop, pickPdfPath, readClientSettings, mergeClientSettings } from '../bridge';
+import { reversePages } from '../pdfops';
+import type { BlobHandle } from '../bridge';
+import { DocumentView } from './document/DocumentView';
+import { ToolPage } from './document/ToolPage';
+import {
+  INITIAL_RAIL_TAB,
+  isEditorSurface,
+  survivesRevisionChange,
+  type DockedTool,
+  type OneClickRun,
+  type OpenSurface,
+} from './document/viewState';
+import { HomeScreen } from './home';
+import { userMessage } from './messages';
+import { useDocument } from './store';
+import { TabStrip } from './tabs';
+import {
+  findTool,
+  groupOf,
+  opensToolPage,
+  recordToolUse,
+  surfaceFor,
+  useUnavailableTools,
+  type RailGroup,
+} from './tools';
+import { useFind, useFindShortcut } from './viewer';
+import { useOnline } from './hooks';
+
+// One-click tools whose operations exist; the others fail honestly until they are built.
+const ONE_CLICK_OPERATIONS: Readonly<Record<string, (pdf: BlobHandle) => Promise<BlobHandle>>> = {
+  'reverse-pages': reversePages,
+};
+
+function logFailure(error: unknown): void {
+  console.error(error);
+}
+
+/** What fills the window below the title bar: home, a tool page, or the document view. */
+export function Shell() {
+  const store = useDocument();
+  const { doc } = store;
+  const online = useOnline();
+  const unavailable = useUnavailableTools(doc?.bytes);
+
+  const [railTab, setRailTab] = useState<RailGroup>(INITIAL_RAIL_TAB);
+  const [railOpen, setRailOpen] = useState(true);
+  const [thumbsOpen, setThumbsOpen] = useState(true);
+  const [zoom, setZoom] = useState(1);
+  const [currentPage, setCurrentPage] = useState(0);
+  const [pageCount, setPageCount] = useState(0);
+  const [scrollTarget, setScrollTarget] = useState<number | null>(null);
+  const [surface, setSurface] = useState<OpenSurface | null>(null);
+  const [docked, setDocked] = useState<DockedTool | null>(null);
+  const [oneClick, setOneClick] = useState<OneClickRun | null>(null);
+  const [toolPage, setToolPage] = useState<string | null>(null);
+  const [passwordNotice, setPasswordNotice] = useState(false);
+  const rememberedTool = useRef<string | null>(null);
+  // Equal to no revision, so the very first check counts as a change.
+  const lastRevision = useRef<number | null | undefined>(undefined);
+
+  const find = useFind({
+    pdf: doc?.bytes ?? null,
+    revision: doc?.rev ?? null,
+    onScrollTo: setScrollTarget,
+  });
+
+  useFindShortcut(doc !== null && !isEditorSurface(surface) && !passwordNotice, find.openFind);
+
+  useEffect(() => {
+    let live = true;
+    readClientSettings().then((settings) => {
+      if (!live) return;
+      if (settings.railOpen === false) setRailOpen(false);
+      if (settings.thumbsOpen === false) setThumbsOpen(false);
+    }, logFailure);
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const closeWork = useCallback(() => {
+    setSurface(null);
+    setDocked(null);
+    setOneClick(null);
+    setPasswordNotice(false);
+  }, []);
+
+  const runOneClick = useCallback(
+    (toolId: string, pdf: BlobHandle) => {
+      setOneClick({ toolId, error: null });
+      const operation = ONE_CLICK_OPERATIONS[toolId];
+      const run = operation
+        ? operation(pdf)
+        : Promise.reject(new Error(`${toolId} has no operation in this build`));
+      run.then(
+        async (result) => {
+          await store.replace(result);
+          setOneClick((current) => (current?.toolId === toolId ? null : current));
+        },
+        (error: unknown) => {
+          const sentence = userMessage(error, 'Could not apply this tool.');
+          setOneClick((current) =>
+            current?.toolId === toolId ? { toolId, error: sentence } : current,
+          );
+        },
+      );
+    },
+    [store],
+  );
+
+  const pickTool = useCallback(
+    (id: string) => {
+      const tool = findTool(id);
+      if (!tool || !doc || unavailable.has(tool.id)) return;
+      void recordToolUse(tool.id);
+      if (railTab !== 'All tools') setRailTab(groupOf(tool.id));
+      closeWork();
+      if (doc.encrypted && tool.id !== 'unlock-pdf') {
+        setPasswordNotice(true);
+        return;
+      }
+      const route = surfaceFor(tool.id, { signedIn: false, online });
+      if (!route) return;
+      if (route.place === 'surface') {
+        // Picking the markup editor again only changes its mode: it is the same surface.
+        setSurface(
+          route.surface === 'markup-editor'
+            ? { kind: 'markup-editor', toolId: tool.id, mode: route.mode }
+            : { kind: route.surface, toolId: tool.id },
+        );
+      } else if (route.place === 'one-click') {
+        runOneClick(tool.id, doc.bytes);
+      } else {
+        setDocked({ toolId: tool.id, panel: route.panel });
+      }
+    },
+    [doc, unavailable, railTab, closeWork, online, runOneClick],
+  );
+
+  // A new revision (tab switch, going home, open, replace, undo, redo) closes the work that was
+  // open on the old one, then hands a remembered tool to the document now active.
+  const revision = doc?.rev ?? null;
+  useEffect(() => {
+    if (lastRevision.current === revision) return;
+    lastRevision.current = revision;
+    setDocked(null);
+    setOneClick(null);
+    setToolPage(null);
+    setPasswordNotice(false);
+    setSurface((current) => (survivesRevisionChange(current) ? current : null));
+    find.close();
+    if (rememberedTool.current && revision !== null) {
+      const tool = rememberedTool.current;
+      rememberedTool.current = null;
+      pickTool(tool);
+    }
+    // pickTool and find change with every render; only the revision matters here.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [revision]);
+
+  const startTool = useCallback(
+    async (id: string) => {
+      const tool = findTool(id);
+      if (!tool) return;
+      void recordToolUse(tool.id);
+      if (opensToolPage(tool.id)) {
+        setToolPage(tool.id);
+        return;
+      }
+      const path = await pickPdfPath();
+      if (path === null) return;
+      rememberedTool.current = tool.id;
+      await store.openPath(path);
+    },
+    [store],
+  );
+
+  // Drops open PDFs unless a tool's own page, panel or surface is in charge of the window.
+  const dropsAccepted = toolPage === null && docked === null && surface === null;
+  const acceptDrops = useRef(dropsAccepted);
+  acceptDrops.current = dropsAccepted;
+  useEffect(
+    () =>
+      onFileDrop((paths) => {
+        if (acceptDrops.current) void store.openDroppedPaths(paths);
+      }),
+    [store],
+  );
+
+  const setPane = (key: 'railOpen' | 'thumbsOpen', value: boolean) => {
+    (key === 'railOpen' ? setRailOpen : setThumbsOpen)(value);
+    mergeClientSettings({ [key]: value }).catch(logFailure);
+  };
+
+  let screen;
+  if (doc) {
+    screen = (
+      <DocumentView
+        doc={doc}
+        railTab={railTab}
+        onRailTab={(group) => {
+          setRailTab(group);
+          if (!railOpen) setPane('railOpen', true);
+        }}
+        railOpen={railOpen}
+        onToggleRail={() => setPane('railOpen', !railOpen)}
+        thumbsOpen={thumbsOpen}
+        onToggleThumbs={() => setPane('thumbsOpen', !thumbsOpen)}
+        zoom={zoom}
+        onZoom={setZoom}
+        currentPage={currentPage}
+        onCurrentPage={setCurrentPage}
+        pageCount={pageCount}
+        onPageCount={setPageCount}
+        scrollTarget={scrollTarget}
+        onScrollTarget={setScrollTarget}
+        surface={surface}
+        onCloseSurface={() => setSurface(null)}
+        docked={docked}
+        onCloseDocked={() => setDocked(null)}
+        oneClick={oneClick}
+        onCloseOneClick={() => setOneClick(null)}
+        passwordNotice={passwordNotice}
+        onClosePasswordNotice={() => setPasswordNotice(false)}
+        onPick={pickTool}
+        find={find}
+      />
+    );
+  } else if (toolPage) {
+    screen = <ToolPage toolId={toolPage} onBack={() => setToolPage(null)} />;
+  } else {
+    screen = (
+      <HomeScreen
+        onStartTool={(id) => void startTool(id)}
+        onOpenDialog={() => void store.showOpenDialog()}
+      />
+    );
+  }
+
+  return (
+    <div className="shell">
+      {store.tabs.length > 0 && <TabStrip />}
+      <div className="shell-screen">{screen}</div>
+    </div>
+  );
+}

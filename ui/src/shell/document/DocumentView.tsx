@@ -1,0 +1,183 @@
+import { Note } from '../widgets';
+import { useDocument, type DocumentRecord } from '../store';
+import { findTool, ToolRail, type RailGroup } from '../tools';
+import { FindBar, PageViewer, type FindController } from '../viewer';
+import { DocumentToolbar } from './DocumentToolbar';
+import { PagesPane } from './PagesPane';
+import { PasswordNotice } from './PasswordNotice';
+import { RailPanel } from './RailPanel';
+import { SurfaceFrame } from './SurfaceFrame';
+import {
+  hidesHistoryButtons,
+  highlightedTool,
+  type DockedTool,
+  type OneClickRun,
+  type OpenSurface,
+} from './viewState';
+import { WorkingPanel } from './WorkingPanel';
+import './document.css';
+
+export interface DocumentViewProps {
+  doc: DocumentRecord;
+  railTab: RailGroup;
+  onRailTab(group: RailGroup): void;
+  railOpen: boolean;
+  onToggleRail(): void;
+  thumbsOpen: boolean;
+  onToggleThumbs(): void;
+  zoom: number;
+  onZoom(zoom: number): void;
+  currentPage: number;
+  onCurrentPage(page: number): void;
+  pageCount: number;
+  onPageCount(count: number): void;
+  scrollTarget: number | null;
+  onScrollTarget(page: number | null): void;
+  surface: OpenSurface | null;
+  onCloseSurface(): void;
+  docked: DockedTool | null;
+  onCloseDocked(): void;
+  oneClick: OneClickRun | null;
+  onCloseOneClick(): void;
+  passwordNotice: boolean;
+  onClosePasswordNotice(): void;
+  onPick(toolId: string): void;
+  find: FindController;
+}
+
+const toolName = (id: string) => findTool(id)?.name ?? id;
+
+export function DocumentView(props: DocumentViewProps) {
+  const { doc, find } = props;
+  const store = useDocument();
+
+  let rightRail;
+  if (props.passwordNotice) {
+    rightRail = (
+      <PasswordNotice
+        onClose={props.onClosePasswordNotice}
+        onUnlock={() => props.onPick('unlock-pdf')}
+      />
+    );
+  } else if (props.oneClick) {
+    rightRail = (
+      <WorkingPanel
+        title={toolName(props.oneClick.toolId)}
+        error={props.oneClick.error}
+        onClose={props.onCloseOneClick}
+      />
+    );
+  } else if (props.docked) {
+    rightRail = (
+      <RailPanel
+        title={toolName(props.docked.toolId)}
+        onClose={props.onCloseDocked}
+        footer={
+          props.docked.toolId === 'split-pdf'
+            ? 'Saves the parts to a folder you pick, leaving the open document as it is.'
+            : undefined
+        }
+      />
+    );
+  } else if (props.thumbsOpen) {
+    rightRail = (
+      <PagesPane
+        renderer={doc.renderer}
+        revision={doc.rev}
+        currentPage={props.currentPage}
+        onChoose={props.onScrollTarget}
+        onHide={props.onToggleThumbs}
+      />
+    );
+  } else {
+    rightRail = (
+      <button
+        type="button"
+        className="rail-strip"
+        title="Show pages"
+        aria-label="Show pages"
+        onClick={props.onToggleThumbs}
+      >
+        ‹
+      </button>
+    );
+  }
+
+  return (
+    <div className="document-view">
+      <DocumentToolbar
+        railTab={props.railTab}
+        onRailTab={props.onRailTab}
+        showHistory={!hidesHistoryButtons(props.surface)}
+        canUndo={store.canUndo}
+        canRedo={store.canRedo}
+        onUndo={() => void store.undo()}
+        onRedo={() => void store.redo()}
+        zoom={props.zoom}
+        onZoom={props.onZoom}
+        currentPage={props.currentPage}
+        pageCount={props.pageCount}
+        onOpen={() => void store.showOpenDialog()}
+        onSave={store.save}
+        onClose={store.close}
+      />
+      {store.saveError && (
+        <div className="document-notes">
+          <Note kind="error">{store.saveError}</Note>
+        </div>
+      )}
+      <div className="reader-row">
+        <div className={props.railOpen ? 'rail-column' : 'rail-column is-collapsed'}>
+          <ToolRail
+            group={props.railTab}
+            bytes={doc.bytes}
+            activeToolId={highlightedTool(props.surface, props.docked, props.oneClick)}
+            onPick={props.onPick}
+            open={props.railOpen}
+            onToggle={props.onToggleRail}
+          />
+        </div>
+        {props.surface ? (
+          <SurfaceFrame title={toolName(props.surface.toolId)} onClose={props.onCloseSurface} />
+        ) : (
+          <>
+            <div className="plain-view">
+              {find.open && (
+                <FindBar
+                  term={find.term}
+                  onTermChange={find.setTerm}
+                  count={find.results.length}
+                  index={find.index}
+                  onNext={find.next}
+                  onPrevious={find.previous}
+                  onClose={find.close}
+                  focusKey={find.openCount}
+                />
+              )}
+              <PageViewer
+                renderer={doc.renderer}
+                revision={doc.rev}
+                zoom={props.zoom}
+                scrollTarget={props.scrollTarget}
+                onScrolled={() => props.onScrollTarget(null)}
+                onCurrentPage={props.onCurrentPage}
+                onPageCount={props.onPageCount}
+                find={find.open ? { results: find.results, index: find.index } : undefined}
+                isXfa={doc.isXfa}
+              />
+            </div>
+            <div
+              className={
+                props.thumbsOpen || props.passwordNotice || props.oneClick || props.docked
+                  ? 'right-rail'
+                  : 'right-rail is-collapsed'
+              }
+            >
+              {rightRail}
+            </div>
+          </>
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,31 @@
+export interface PasswordNoticeProps {
+  onClose(): void;
+  onUnlock(): void;
+}
+
+export function PasswordNotice({ onClose, onUnlock }: PasswordNoticeProps) {
+  return (
+    <section className="rail-panel" aria-labelledby="password-notice-title">
+      <header className="rail-panel-head">
+        <h2 id="password-notice-title">Password-protected</h2>
+        <button
+          type="button"
+          className="rail-panel-close"
+          title="Close"
+          aria-label="Close"
+          onClick={onClose}
+        >
+          ✕
+        </button>
+      </header>
+      <p>
+        This PDF is protected, so its contents are encrypted. Remove the password to edit or convert
+        it.
+      </p>
+      <button type="button" className="button button-primary" onClick={onUnlock}>
+        Unlock PDF
+      </button>
+      <p className="rail-panel-fine">The password you used to open it is filled in for you.</p>
+    </section>
+  );
+}

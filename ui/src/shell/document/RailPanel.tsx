@@ -1,0 +1,30 @@
+import type { ReactNode } from 'react';
+
+export interface RailPanelProps {
+  title: string;
+  onClose(): void;
+  children?: ReactNode;
+  footer?: ReactNode;
+}
+
+/** The frame of a panel in the right-hand rail: the tool's name, a close button, its body. */
+export function RailPanel({ title, onClose, children, footer }: RailPanelProps) {
+  return (
+    <section className="rail-panel" aria-label={title}>
+      <header className="rail-panel-head">
+        <h2>{title}</h2>
+        <button
+          type="button"
+          className="rail-panel-close"
+          title="Close"
+          aria-label="Close"
+          onClick={onClose}
+        >
+          ✕
+        </button>
+      </header>
+      <div className="rail-panel-body">{children}</div>
+      {footer && <p className="rail-panel-fine">{footer}</p>}
+    </section>
+  );
+}

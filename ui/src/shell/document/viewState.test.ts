@@ -1,0 +1,45 @@
+import { describe, expect, it } from 'vitest';
+import { highlightedTool, pageIndicator, zoomIn, zoomLabel, zoomOut } from './viewState';
+
+describe('zoom steps', () => {
+  it('reaches 25 % after five steps out from 100 % and stays there', () => {
+    const labels: string[] = [];
+    let zoom = 1;
+    for (let i = 0; i < 6; i += 1) {
+      zoom = zoomOut(zoom);
+      labels.push(zoomLabel(zoom));
+    }
+    expect(labels).toEqual(['85%', '70%', '55%', '40%', '25%', '25%']);
+  });
+
+  it('stops at 400 % going in', () => {
+    let zoom = 1;
+    for (let i = 0; i < 30; i += 1) zoom = zoomIn(zoom);
+    expect(zoom).toBe(4);
+    expect(zoomLabel(zoomIn(3.9))).toBe('400%');
+  });
+});
+
+describe('document toolbar texts', () => {
+  it.each([
+    [0, 0, ''],
+    [0, 5, '1 / 5'],
+    [4, 5, '5 / 5'],
+  ])('page %i of %i reads “%s”', (current, count, text) => {
+    expect(pageIndicator(current, count)).toBe(text);
+  });
+});
+
+describe('rail highlight', () => {
+  it.each([
+    [{ kind: 'rotate-editor', toolId: 'rotate-pdf' } as const, null, null, 'rotate-pdf'],
+    [{ kind: 'markup-editor', toolId: 'edit-pdf', mode: 'sign' } as const, null, null, 'sign-pdf'],
+    [{ kind: 'text-editor', toolId: 'edit-pdf' } as const, null, null, 'edit-pdf'],
+    [{ kind: 'reading-mode', toolId: 'reflow' } as const, null, null, null],
+    [null, { toolId: 'merge-pdf', panel: 'tool-dock' } as const, null, 'merge-pdf'],
+    [null, null, { toolId: 'reverse-pages', error: null }, 'reverse-pages'],
+    [null, null, null, null],
+  ])('%j %j %j → %s', (surface, docked, oneClick, expected) => {
+    expect(highlightedTool(surface, docked, oneClick)).toBe(expected);
+  });
+});
