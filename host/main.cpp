@@ -12,6 +12,7 @@
 #include "app_identity.h"
 #include "bridge/dispatcher.h"
 #include "commands/commands.h"
+#include "engine_service/engine_commands.h"
 #include "common/main_thread.h"
 #include "launch_file.h"
 #include "platform/appearance.h"
@@ -54,6 +55,10 @@ int run(int argc, char** argv) {
       [&window](bool dark) { window.emit("theme-changed", dark ? "dark" : "light"); });
   pv::platform::addWindowCommands(commands, window, appearance);
   pv::platform::addDialogCommands(commands, window.gtkWindow());
+  pv::engine_service::addEngineCommands(
+      commands, blobs, [&window](const std::string& event, const nlohmann::json& payload) {
+        pv::runOnMain([&window, event, payload] { window.emit(event, payload); });
+      });
   g_signal_connect(g_network_monitor_get_default(), "network-changed",
                    G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer window) {
                      static_cast<pv::platform::MainWindow*>(window)->emit("online-changed",

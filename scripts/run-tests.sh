@@ -9,6 +9,9 @@ failed=()
 echo "== C++ tests (ctest)"
 ctest --test-dir "$build_dir" --output-on-failure || failed+=(ctest)
 
+echo "== Hostile-input smoke pass (fuzz harness on its seeds)"
+"$build_dir/engine/fuzz/pv_fuzz_open_render_text" engine/fuzz/seeds || failed+=(fuzz)
+
 echo "== UI tests (vitest)"
 (cd ui && npm test --silent) || failed+=(ui)
 

@@ -1,7 +1,8 @@
 #include "pdf_fixtures.h"
 
+#include "pdf/qpdf_document.h"
+
 #include <qpdf/BufferInputSource.hh>
-#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QUtil.hh>
 #include <unistd.h>
@@ -14,18 +15,6 @@
 
 namespace pv::test {
 namespace {
-
-class Collect : public Pipeline {
- public:
-  explicit Collect(Bytes& out) : Pipeline("collect", nullptr), out_(out) {}
-  void write(unsigned char const* data, size_t length) override {
-    out_.insert(out_.end(), data, data + length);
-  }
-  void finish() override {}
-
- private:
-  Bytes& out_;
-};
 
 std::string box(double w, double h) {
   std::ostringstream text;
@@ -77,7 +66,7 @@ Bytes makePdf(const DocumentSpec& spec) {
   pdf.updateAllPagesCache();
 
   Bytes out;
-  Collect collect(out);
+  pdf::BytesPipeline collect(out);
   QPDFWriter writer(pdf);
   writer.setOutputPipeline(&collect);
   if (!spec.ownerPassword.empty()) {

@@ -26,7 +26,8 @@ void Dispatcher::dispatch(const std::string& name, Request request, Respond done
     return;
   }
   auto shared = std::make_shared<decltype(answer)>(std::move(answer));
-  files_.post([handler = command->handler, request = std::move(request), shared] {
+  auto& queue = command->runOn == RunOn::Files ? files_ : engine_;
+  queue.post([handler = command->handler, request = std::move(request), shared] {
     handler(request, [shared](Reply reply) {
       runOnMain([shared, reply = std::move(reply)]() mutable { (*shared)(std::move(reply)); });
     });

@@ -55,6 +55,7 @@ const char* typeName(ArgType type) {
     case ArgType::Number: return "a number";
     case ArgType::Boolean: return "a boolean";
     case ArgType::Object: return "an object";
+    case ArgType::Array: return "a list";
     case ArgType::ByteArray: return "an array of byte values 0-255";
   }
   return "a value";
@@ -66,6 +67,7 @@ bool hasType(const nlohmann::json& value, ArgType type) {
     case ArgType::Number: return value.is_number();
     case ArgType::Boolean: return value.is_boolean();
     case ArgType::Object: return value.is_object();
+    case ArgType::Array: return value.is_array();
     case ArgType::ByteArray:
       if (!value.is_array()) return false;
       for (const auto& item : value) {

@@ -34,7 +34,7 @@ struct Request {
   SharedBytes body;
 };
 
-enum class ArgType { String, Number, Boolean, Object, ByteArray };
+enum class ArgType { String, Number, Boolean, Object, Array, ByteArray };
 
 struct ArgSpec {
   std::string name;
@@ -44,9 +44,10 @@ struct ArgSpec {
   bool orBody = false;
 };
 
-// Where a command runs: on the main thread (window, dialogs, quick answers) or on the file
-// thread, one after another, so long reads and writes never stall the window.
-enum class RunOn { Main, Files };
+// Where a command runs: on the main thread (window, dialogs, quick answers), on the file thread
+// (one after another, so long reads and writes never stall the window), or on the engine's
+// worker pool (parsing, rendering and rewriting PDFs, side by side).
+enum class RunOn { Main, Files, Engine };
 
 using Respond = std::function<void(Reply)>;
 using Handler = std::function<void(const Request&, Respond)>;

@@ -1,19 +1,23 @@
-#include "common/serial_queue.h"
+#include "common/task_queue.h"
+
+#include <algorithm>
 
 namespace pv {
 
-SerialQueue::SerialQueue() : thread_([this] { run(); }) {}
+TaskQueue::TaskQueue(unsigned threads) {
+  for (unsigned i = 0; i < std::max(1u, threads); ++i) threads_.emplace_back([this] { run(); });
+}
 
-SerialQueue::~SerialQueue() {
+TaskQueue::~TaskQueue() {
   {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  wake_.notify_one();
-  thread_.join();
+  wake_.notify_all();
+  for (auto& thread : threads_) thread.join();
 }
 
-void SerialQueue::post(std::function<void()> task) {
+void TaskQueue::post(std::function<void()> task) {
   {
     std::lock_guard lock(mutex_);
     tasks_.push_back(std::move(task));
@@ -21,7 +25,7 @@ void SerialQueue::post(std::function<void()> task) {
   wake_.notify_one();
 }
 
-void SerialQueue::run() {
+void TaskQueue::run() {
   for (;;) {
     std::function<void()> task;
     {

@@ -5,17 +5,19 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace pv {
 
-// One background thread that runs tasks one after another, in the order posted. File commands
-// use it so a large read or write never stalls the window, while writes still cannot interleave.
-class SerialQueue {
+// Background threads that take tasks in the order posted. With one thread the tasks run one
+// after another (file commands: a long read or write never stalls the window, and writes cannot
+// interleave); with several they run side by side (engine work).
+class TaskQueue {
  public:
-  SerialQueue();
-  ~SerialQueue();
-  SerialQueue(const SerialQueue&) = delete;
-  SerialQueue& operator=(const SerialQueue&) = delete;
+  explicit TaskQueue(unsigned threads = 1);
+  ~TaskQueue();
+  TaskQueue(const TaskQueue&) = delete;
+  TaskQueue& operator=(const TaskQueue&) = delete;
 
   void post(std::function<void()> task);
 
@@ -26,7 +28,7 @@ class SerialQueue {
   std::condition_variable wake_;
   std::deque<std::function<void()>> tasks_;
   bool stopping_ = false;
-  std::thread thread_;
+  std::vector<std::thread> threads_;
 };
 
 }  // namespace pv

@@ -46,7 +46,7 @@ class DocumentRenderer {
 
   // Page `pageIndex` (0-based) at `width` pixels as PNG. Raises Error::Kind::Timeout after
   // `timeLimitMs` ("pdf render timed out"), Cancelled after cancelAll(), InvalidArgument for a
-  // page outside the document.
+  // page outside the document. A limit of 0 or less means none.
   virtual Bytes render(int pageIndex, int width, int timeLimitMs = kRenderTimeLimitMs) = 0;
 
   // Aborts every render in flight and refuses new ones; for destroy.

@@ -1,6 +1,5 @@
 #include "pdf/qpdf_document.h"
 
-#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -12,19 +11,6 @@
 
 namespace pv::pdf {
 namespace {
-
-// Collects the writer's output straight into our byte vector.
-class BytesPipeline : public Pipeline {
- public:
-  explicit BytesPipeline(Bytes& out) : Pipeline("bytes", nullptr), out_(out) {}
-  void write(unsigned char const* data, size_t length) override {
-    out_.insert(out_.end(), data, data + length);
-  }
-  void finish() override {}
-
- private:
-  Bytes& out_;
-};
 
 // A4 in points, the size of the page a document without pages receives.
 constexpr double kBlankWidth = 595.28;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -19,6 +20,19 @@ enum class LoadMode {
 };
 
 inline constexpr const char* kProducer = "Parvelo PDF 1.2.8";
+
+// Collects a qpdf writer's output straight into a byte vector.
+class BytesPipeline : public Pipeline {
+ public:
+  explicit BytesPipeline(Bytes& out) : Pipeline("bytes", nullptr), out_(out) {}
+  void write(unsigned char const* data, size_t length) override {
+    out_.insert(out_.end(), data, data + length);
+  }
+  void finish() override {}
+
+ private:
+  Bytes& out_;
+};
 
 // Parses `bytes`, which must outlive the returned document (qpdf reads streams lazily).
 // Raises Error::Kind::Encrypted or Parse.

@@ -1,0 +1,254 @@
+// pvpdf: the engine from the shell, for scripting and benchmarking. Page lists use the app's
+// syntax ("1-3, 5").
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pv/assembly.h"
+#include "pv/error.h"
+#include "pv/page_lists.h"
+#include "pv/render.h"
+#include "pv/text.h"
+#include "pv/xfa.h"
+
+namespace {
+
+constexpr const char* kUsage = R"(usage: pvpdf COMMAND [options]
+
+Commands:
+  info FILE                            page count and page sizes
+  render FILE [-p PAGES] [-w WIDTH] [-o OUT]
+                                       pages as PNG (default: all pages, 1600 px wide);
+                                       OUT may hold %d for the page number
+                                       (default FILE-%d.png)
+  text FILE [-o OUT]                   all text, pages separated by a blank line
+  find FILE TERM                       where TERM occurs: page and box per line
+  merge FILE... -o OUT                 all pages of every FILE, in order
+  extract FILE -p PAGES -o OUT         the listed pages, ascending
+  reverse FILE -o OUT                  the pages from last to first
+  rotate FILE -a ANGLE [-p PAGES] -o OUT
+                                       turn pages by 90, 180 or 270 degrees (default all)
+
+Options:
+  -p, --pages LIST    pages like "1-3, 5" (1-based)
+  -w, --width PX      render width in pixels
+  -a, --angle DEG     rotation: 90, 180 or 270
+  -o, --output PATH   where to write the result
+      --password PW   password of an encrypted FILE (render, text, find)
+  -h, --help          this text
+
+Exit status: 0 on success, 1 when the work failed, 2 for a usage error.
+)";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Options {
+  std::string command;
+  std::vector<std::string> files;
+  std::optional<std::string> pages;
+  std::optional<std::string> output;
+  std::optional<std::string> password;
+  int width = 1600;
+  int angle = 0;
+};
+
+int parseNumber(const std::string& text, const char* what) {
+  try {
+    std::size_t used = 0;
+    int value = std::stoi(text, &used);
+    if (used == text.size()) return value;
+  } catch (const std::exception&) {
+  }
+  throw UsageError(std::string(what) + " must be a whole number, not \"" + text + "\"");
+}
+
+Options parseArguments(int argc, char** argv) {
+  Options options;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const auto& arg = args[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= args.size()) throw UsageError(arg + " needs a value");
+      return args[++i];
+    };
+    if (arg == "-h" || arg == "--help") {
+      options.command = "help";
+      return options;
+    } else if (arg == "-p" || arg == "--pages") {
+      options.pages = value();
+    } else if (arg == "-o" || arg == "--output") {
+      options.output = value();
+    } else if (arg == "-w" || arg == "--width") {
+      options.width = parseNumber(value(), "the width");
+      if (options.width < 1 || options.width > 20000) throw UsageError("the width must be 1 to 20000");
+    } else if (arg == "-a" || arg == "--angle") {
+      options.angle = parseNumber(value(), "the angle");
+    } else if (arg == "--password") {
+      options.password = value();
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      throw UsageError("unknown option " + arg);
+    } else if (options.command.empty()) {
+      options.command = arg;
+    } else {
+      options.files.push_back(arg);
+    }
+  }
+  if (options.command.empty()) throw UsageError("no command given");
+  return options;
+}
+
+pv::Bytes readFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(path + ": no such file");
+  std::ifstream in(path, std::ios::binary);
+  pv::Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) throw std::runtime_error(path + ": could not be read");
+  return data;
+}
+
+// Writes beside the target and renames, so a failed write never leaves a half file behind.
+void writeFile(const std::string& path, const pv::Bytes& data) {
+  const std::string temporary = path + ".pvpdf-tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+    if (!out.flush()) {
+      std::filesystem::remove(temporary);
+      throw std::runtime_error(path + ": could not be written");
+    }
+  }
+  std::filesystem::rename(temporary, path);
+}
+
+void need(const Options& o, std::size_t files, bool output) {
+  if (o.files.size() < files) throw UsageError(o.command + " needs " + (files > 1 ? "files" : "a file"));
+  if (files == 1 && o.files.size() > 1 && o.command != "find") throw UsageError(o.command + " takes one file");
+  if (output && !o.output) throw UsageError(o.command + " needs -o OUTPUT");
+}
+
+std::vector<int> selectedPages(const Options& o, int count) {
+  if (!o.pages) {
+    std::vector<int> all(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) all[static_cast<std::size_t>(i)] = i;
+    return all;
+  }
+  auto pages = pv::parsePageList(*o.pages, count);
+  if (pages.empty()) throw UsageError("\"" + *o.pages + "\" names no page of a " + std::to_string(count) + "-page document");
+  return pages;
+}
+
+std::string outputFor(const Options& o, int pageNumber) {
+  std::string pattern = o.output ? *o.output : std::filesystem::path(o.files[0]).stem().string() + "-%d.png";
+  auto at = pattern.find("%d");
+  if (at == std::string::npos) return pattern;
+  return pattern.replace(at, 2, std::to_string(pageNumber));
+}
+
+int run(const Options& o) {
+  if (o.command == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  if (o.command == "info") {
+    need(o, 1, false);
+    auto pdf = std::make_shared<const pv::Bytes>(readFile(o.files[0]));
+    auto renderer = pv::DocumentRenderer::open(pdf, 800, o.password);
+    std::printf("pages: %zu\nxfa: %s\n", renderer->meta().size(), pv::isXfa(*pdf) ? "yes" : "no");
+    int number = 1;
+    for (const auto& page : renderer->meta()) {
+      std::printf("page %d: %.2f x %.2f pt\n", number++, page.wPt, page.hPt);
+    }
+  } else if (o.command == "render") {
+    need(o, 1, false);
+    auto renderer = pv::DocumentRenderer::open(std::make_shared<const pv::Bytes>(readFile(o.files[0])), o.width, o.password);
+    const auto pages = selectedPages(o, static_cast<int>(renderer->meta().size()));
+    if (pages.size() > 1 && o.output && o.output->find("%d") == std::string::npos) {
+      throw UsageError("rendering several pages needs %d in the output name");
+    }
+    for (int page : pages) writeFile(outputFor(o, page + 1), renderer->render(page, o.width, 0));
+  } else if (o.command == "text") {
+    need(o, 1, false);
+    const auto text = pv::extractText(readFile(o.files[0]));
+    if (o.output) {
+      writeFile(*o.output, pv::Bytes(text.fullText.begin(), text.fullText.end()));
+    } else {
+      std::cout << text.fullText << "\n";
+    }
+  } else if (o.command == "find") {
+    if (o.files.size() != 2) throw UsageError("find needs a file and a term");
+    for (const auto& match : pv::findText(readFile(o.files[0]), o.files[1])) {
+      std::printf("page %d: x %.4f y %.4f w %.4f h %.4f\n", match.page + 1, match.box.nx,
+                  match.box.ny, match.box.nw, match.box.nh);
+    }
+  } else if (o.command == "merge") {
+    need(o, 1, true);
+    std::vector<pv::Bytes> inputs;
+    for (const auto& file : o.files) inputs.push_back(readFile(file));
+    writeFile(*o.output, pv::mergePdfs({inputs.begin(), inputs.end()}));
+  } else if (o.command == "extract") {
+    need(o, 1, true);
+    if (!o.pages) throw UsageError("extract needs -p PAGES");
+    const auto input = readFile(o.files[0]);
+    writeFile(*o.output, pv::extractPages(input, selectedPages(o, pv::countPages(input))));
+  } else if (o.command == "reverse") {
+    need(o, 1, true);
+    writeFile(*o.output, pv::reversePages(readFile(o.files[0])));
+  } else if (o.command == "rotate") {
+    need(o, 1, true);
+    if (o.angle != 90 && o.angle != 180 && o.angle != 270) throw UsageError("the angle must be 90, 180 or 270");
+    const auto input = readFile(o.files[0]);
+    if (!o.pages) {
+      writeFile(*o.output, pv::rotateAllPages(input, o.angle));
+    } else {
+      const int count = pv::countPages(input);
+      const auto turned = selectedPages(o, count);
+      std::vector<pv::PageRef> refs;
+      for (int i = 0; i < count; ++i) {
+        const bool turn = std::binary_search(turned.begin(), turned.end(), i);
+        refs.push_back({0, i, turn ? o.angle : 0});
+      }
+      writeFile(*o.output, pv::rebuildPages({input}, refs));
+    }
+  } else {
+    throw UsageError("unknown command " + o.command);
+  }
+  return 0;
+}
+
+std::string sentenceFor(const pv::Error& error) {
+  switch (error.kind()) {
+    case pv::Error::Kind::Parse: return std::string("not a PDF, or damaged: ") + error.what();
+    case pv::Error::Kind::Encrypted: return "the PDF is encrypted; this command cannot process it";
+    case pv::Error::Kind::PasswordNeeded: return "the PDF is password-protected; give --password";
+    case pv::Error::Kind::PasswordWrong: return "incorrect password";
+    case pv::Error::Kind::Timeout: return "the page took too long to render";
+    default: return error.what();
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run(parseArguments(argc, argv));
+  } catch (const UsageError& error) {
+    std::cerr << "pvpdf: " << error.what() << "\n(see pvpdf --help)\n";
+    return 2;
+  } catch (const pv::Error& error) {
+    std::cerr << "pvpdf: " << sentenceFor(error) << "\n";
+    return 1;
+  } catch (const std::exception& error) {
+    std::cerr << "pvpdf: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,341 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "pv/error.h"
+#include "pv/render.h"
+#include "pv/text.h"
+
+namespace pv {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// ---- Tiny PDFs written on the spot ------------------------------------------------------------
+
+// Objects 1..n in order (1 is the catalog), with a correct cross-reference table.
+Bytes pdfFromObjects(const std::vector<std::string>& objects) {
+  std::string out = "%PDF-1.7\n";
+  std::vector<std::size_t> offsets;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    offsets.push_back(out.size());
+    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+  }
+  const std::size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+  for (const std::size_t offset : offsets) {
+    char line[32];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    out += line;
+  }
+  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
+         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  return Bytes(out.begin(), out.end());
+}
+
+// One page per content stream, `box` points, with Helvetica as /F1, Times as /F2 and Courier
+// as /F3.
+Bytes textPdf(const std::vector<std::string>& contents, const std::string& box = "[0 0 300 400]",
+              int rotate = 0) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>"};
+  std::string kids;
+  for (const auto& content : contents) {
+    const std::size_t number = objects.size() + 1;
+    kids += std::to_string(number) + " 0 R ";
+    objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox " + box + " /Rotate " +
+                      std::to_string(rotate) +
+                      " /Resources << /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R >> >> /Contents " +
+                      std::to_string(number + 1) + " 0 R >>");
+    objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                      "\nendstream");
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) +
+               " >>";
+  return pdfFromObjects(objects);
+}
+
+// ---- Hand-made extractions for the find rule ---------------------------------------------------
+
+TextSpan span(std::string str, double left, double top, double width, double fontSize = 10,
+              double angle = 0) {
+  TextSpan s;
+  s.str = std::move(str);
+  s.left = left;
+  s.top = top;
+  s.width = width;
+  s.fontSize = fontSize;
+  s.angle = angle;
+  return s;
+}
+
+TextExtraction onePage(std::vector<TextSpan> spans, double width = 800, double height = 1000) {
+  TextExtraction text;
+  PageText page;
+  page.width = width;
+  page.height = height;
+  page.spans = std::move(spans);
+  text.pages.push_back(std::move(page));
+  return text;
+}
+
+// ---- findInText -----------------------------------------------------------------------------------
+
+TEST(FindInText, MatchesLiterallyAndIgnoringCase) {
+  struct Case {
+    const char* name;
+    std::vector<TextSpan> spans;
+    const char* term;
+    int matches;
+  };
+  const Case cases[] = {
+      {"dot is a dot", {span("a.b", 100, 100, 30)}, "a.b", 1},
+      {"dot is not any character", {span("axb", 100, 100, 30)}, "a.b", 0},
+      {"other metacharacters", {span("(1+2)*[x]?", 100, 100, 100)}, "(1+2)*[x]?", 1},
+      {"upper term, lower text", {span("invoice", 100, 100, 70)}, "INVOICE", 1},
+      {"mixed case", {span("InVoIcE total", 100, 100, 130)}, "iNvOiCe", 1},
+      {"accented letters fold", {span("ÉCOLE ÜBER", 100, 100, 100)}, "école über", 1},
+      {"greek letters fold", {span("ΣΟΦΊΑ", 100, 100, 50)}, "σοφία", 1},
+      {"every occurrence", {span("abc abc abc", 100, 100, 110)}, "abc", 3},
+      {"occurrences do not overlap", {span("aaaa", 100, 100, 40)}, "aa", 2},
+      {"empty term", {span("abc", 100, 100, 30)}, "", 0},
+      {"blank term", {span("a b", 100, 100, 30)}, "  ", 0},
+      {"never across lines", {span("Hello", 100, 100, 50), span("world", 100, 200, 50)},
+       "Hello world", 0},
+      {"a turned item is never searched", {span("rotated", 100, 100, 70, 10, kPi / 4)},
+       "rotated", 0},
+      {"slightly turned is still turned", {span("rotated", 100, 100, 70, 10, -0.05)}, "rot", 0},
+      {"almost level is level", {span("level", 100, 100, 50, 10, 0.049)}, "level", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(findInText(onePage(c.spans), c.term).size(), static_cast<std::size_t>(c.matches));
+  }
+}
+
+TEST(FindInText, ItemsOnALineJoinWithASpaceOnlyAcrossAGap) {
+  // Font size 10: a gap wider than 2.5 reads as a space.
+  struct Case {
+    const char* name;
+    double secondLeft;
+    double secondTop;
+    const char* term;
+    bool found;
+  };
+  const Case cases[] = {
+      {"gap", 153, 100, "Hello world", true},
+      {"gap, no space searched", 153, 100, "Helloworld", false},
+      {"touching", 150, 100, "Helloworld", true},
+      {"touching, no space", 150, 100, "Hello world", false},
+      {"small gap", 152.4, 100, "Helloworld", true},
+      {"baseline a little off still one line", 153, 105, "Hello world", true},
+      {"baseline too far off", 153, 106.5, "Hello world", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto text = onePage({span("Hello", 100, 100, 50), span("world", c.secondLeft, c.secondTop, 50)});
+    EXPECT_EQ(findInText(text, c.term).size(), c.found ? 1u : 0u);
+  }
+}
+
+TEST(FindInText, BoxesCoverTheMatchedCharactersWithPadding) {
+  // "Hello" 50 px wide and "world" 50 px wide after a gap: the phrase box runs from the left of
+  // the first to the right of the second; a part of an item gets its share of the width.
+  const auto text = onePage({span("world", 160, 100, 50), span("Hello", 100, 100, 50)});
+  const auto phrase = findInText(text, "hello world");
+  ASSERT_EQ(phrase.size(), 1u);
+  EXPECT_EQ(phrase[0].page, 0);
+  EXPECT_DOUBLE_EQ(phrase[0].box.nx, 98.0 / 800);
+  EXPECT_DOUBLE_EQ(phrase[0].box.nw, 114.0 / 800);
+  EXPECT_DOUBLE_EQ(phrase[0].box.ny, 99.0 / 1000);
+  EXPECT_NEAR(phrase[0].box.nh, 13.5 / 1000, 1e-12);  // 1.15 * 10 + 2
+
+  const auto part = findInText(text, "ll");  // characters 2..4 of 5 in "Hello"
+  ASSERT_EQ(part.size(), 1u);
+  EXPECT_NEAR(part[0].box.nx, 118.0 / 800, 1e-12);
+  EXPECT_NEAR(part[0].box.nw, 24.0 / 800, 1e-12);
+
+  // Offsets count characters, not bytes: "é" is one of five.
+  const auto accented = findInText(onePage({span("café!", 100, 100, 50)}), "!");
+  ASSERT_EQ(accented.size(), 1u);
+  EXPECT_NEAR(accented[0].box.nx, 138.0 / 800, 1e-12);
+}
+
+TEST(FindInText, BoxesStayOnThePageAndComeInReadingOrder) {
+  TextExtraction text = onePage({span("edge", 0, 0, 800, 20)}, 800, 1000);
+  const auto edge = findInText(text, "edge");
+  ASSERT_EQ(edge.size(), 1u);
+  EXPECT_EQ(edge[0].box.nx, 0);
+  EXPECT_EQ(edge[0].box.ny, 0);
+  EXPECT_LE(edge[0].box.nx + edge[0].box.nw, 1.0);
+  EXPECT_GT(edge[0].box.nw, 0.99);
+
+  // A page of zero size counts as 1 x 1 rather than dividing by zero.
+  const auto unsized = findInText(onePage({span("x", 0.2, 0.2, 0.5, 0.5)}, 0, 0), "x");
+  ASSERT_EQ(unsized.size(), 1u);
+  EXPECT_TRUE(std::isfinite(unsized[0].box.nw));
+
+  // Two pages; on each, top to bottom then left to right, whatever the order of the items.
+  text = onePage({span("b key", 400, 500, 50), span("a key", 100, 500, 50),
+                  span("c key", 100, 100, 50)});
+  text.pages.push_back(text.pages[0]);
+  const auto all = findInText(text, "key");
+  ASSERT_EQ(all.size(), 6u);
+  const int expectedPage[6] = {0, 0, 0, 1, 1, 1};
+  const double expectedLeft[6] = {120, 120, 420, 120, 120, 420};
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(all[i].page, expectedPage[i]);
+    EXPECT_DOUBLE_EQ(all[i].box.nx, (expectedLeft[i] - 2) / 800);
+  }
+  EXPECT_LT(all[0].box.ny, all[1].box.ny);
+}
+
+// ---- extractText -------------------------------------------------------------------------------
+
+TEST(ExtractText, ItemsSplitByFontAndCarryTheirPlacement) {
+  // 300 x 400 page read at 600 px: scale 2. Helvetica 20 then Times 10 on one line at baseline
+  // y = 300 (100 from the top), Courier 12 on the next line.
+  const auto pdf = textPdf({"BT /F1 20 Tf 10 300 Td (Hi Jo) Tj /F2 10 Tf ( ab) Tj ET "
+                            "BT /F3 12 Tf 10 250 Td (mono) Tj ET",
+                            "BT /F1 10 Tf 20 20 Td (second page) Tj ET"});
+  const TextExtraction text = extractText(pdf, 600);
+  ASSERT_EQ(text.pages.size(), 2u);
+  const PageText& page = text.pages[0];
+  EXPECT_DOUBLE_EQ(page.width, 600);
+  EXPECT_DOUBLE_EQ(page.height, 800);
+  ASSERT_EQ(page.spans.size(), 3u);
+
+  const TextSpan& hi = page.spans[0];
+  EXPECT_EQ(hi.str, "Hi Jo");
+  EXPECT_EQ(hi.fontName, "Helvetica");
+  EXPECT_NEAR(hi.left, 20, 1e-3);
+  EXPECT_NEAR(hi.fontSize, 40, 1e-3);
+  EXPECT_NEAR(hi.top, 200 - 40, 1e-3);
+  // Helvetica advances: H 722, i 222, space 278, J 500, o 556 thousandths of the size.
+  EXPECT_NEAR(hi.width, 2.278 * 40, 0.05);
+  EXPECT_EQ(hi.angle, 0);
+  EXPECT_FALSE(hi.endsLine);
+
+  const TextSpan& ab = page.spans[1];
+  EXPECT_EQ(ab.str, " ab");
+  EXPECT_EQ(ab.fontName, "Times-Roman");
+  EXPECT_NEAR(ab.fontSize, 20, 1e-3);
+  EXPECT_NEAR(ab.left, hi.left + hi.width, 0.05);
+  EXPECT_TRUE(ab.endsLine);
+
+  EXPECT_EQ(page.spans[2].str, "mono");
+  EXPECT_TRUE(page.spans[2].endsLine);
+  EXPECT_EQ(page.text, "Hi Jo ab\nmono\n");
+  EXPECT_EQ(text.fullText, "Hi Jo ab\nmono\n\n\nsecond page\n");
+
+  const std::vector<std::pair<std::string, std::string>> styles = {
+      {"Helvetica", "sans-serif"}, {"Times-Roman", "serif"}, {"Courier", "monospace"}};
+  EXPECT_EQ(page.styles, styles);
+}
+
+TEST(ExtractText, TurnedTextAndTurnedPages) {
+  struct Case {
+    const char* name;
+    const char* content;
+    int rotate;
+    double pageHeight;  // at 800 px wide
+    double angle;
+  };
+  const Case cases[] = {
+      {"level", "BT /F1 12 Tf 50 50 Td (word) Tj ET", 0, 800.0 * 4 / 3, 0},
+      {"turned counter-clockwise", "BT /F1 12 Tf 0 1 -1 0 100 100 Tm (word) Tj ET", 0,
+       800.0 * 4 / 3, kPi / 2},
+      {"turned clockwise", "BT /F1 12 Tf 0 -1 1 0 100 300 Tm (word) Tj ET", 0, 800.0 * 4 / 3,
+       -kPi / 2},
+      {"turned 45 degrees", "BT /F1 12 Tf 0.7071 0.7071 -0.7071 0.7071 100 100 Tm (word) Tj ET",
+       0, 800.0 * 4 / 3, kPi / 4},
+      // The page turns a quarter clockwise, so its level text now runs down the screen.
+      {"page turned a quarter", "BT /F1 12 Tf 50 50 Td (word) Tj ET", 90, 600, -kPi / 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto pdf = textPdf({c.content}, "[0 0 300 400]", c.rotate);
+    const TextExtraction text = extractText(pdf, 800);
+    ASSERT_EQ(text.pages.size(), 1u);
+    EXPECT_DOUBLE_EQ(text.pages[0].width, 800);
+    EXPECT_NEAR(text.pages[0].height, c.pageHeight, 1e-9);
+    ASSERT_EQ(text.pages[0].spans.size(), 1u);
+    const TextSpan& item = text.pages[0].spans[0];
+    EXPECT_EQ(item.str, "word");
+    EXPECT_NEAR(item.angle, c.angle, 1e-3);
+    EXPECT_NEAR(item.fontSize, 12 * 800.0 / (c.rotate ? 400 : 300), 1e-3);
+    // Along its own baseline the item is as long as the word, whichever way it runs.
+    // Helvetica advances: w 722, o 556, r 333, d 556 thousandths of the size.
+    EXPECT_NEAR(item.width, 12 * 2.167 * 800.0 / (c.rotate ? 400 : 300), 0.1);
+    EXPECT_EQ(findText(pdf, "word").size(), c.angle == 0 ? 1u : 0u);
+  }
+}
+
+TEST(ExtractText, ErrorsAreClear) {
+  const std::string words = "no pdf here";
+  EXPECT_THROW(
+      {
+        try {
+          extractText(Bytes(words.begin(), words.end()));
+        } catch (const Error& error) {
+          EXPECT_EQ(error.kind(), Error::Kind::Parse);
+          throw;
+        }
+      },
+      Error);
+  EXPECT_TRUE(extractText(textPdf({})).pages.empty());
+}
+
+// ---- findText end to end ----------------------------------------------------------------------
+
+TEST(FindText, BoxLiesWhereTheTextIsDrawn) {
+  const auto pdf = textPdf({"BT /F1 12 Tf 50 300 Td (Invoice 42) Tj ET",
+                            "BT /F1 24 Tf 120 80 Td (INVOICE) Tj ET"});
+  const auto matches = findText(pdf, "  invoice");  // blank-led terms still search literally
+  EXPECT_TRUE(matches.empty()) << "the leading blanks are part of the term";
+
+  const auto found = findText(pdf, "invoice");
+  ASSERT_EQ(found.size(), 2u);
+  // Compare with the ink actually drawn: the box must hold it, with little to spare (the
+  // glyphs' side bearings and the padding, well under 20 px at these sizes).
+  const auto ink = measureContentBounds(pdf, {}, 800);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(found[i].page, static_cast<int>(i));
+    const NormRect& box = found[i].box;
+    ASSERT_TRUE(ink[i].has_value());
+    const NormRect& drawn = *ink[i];
+    // The second page's text is only the word; on the first, the ink runs on past it.
+    EXPECT_LE(box.nx, drawn.nx);
+    EXPECT_GE(box.ny + box.nh, drawn.ny + drawn.nh);
+    EXPECT_LE(box.ny, drawn.ny);
+    if (i == 1) {
+      EXPECT_GE(box.nx + box.nw, drawn.nx + drawn.nw);
+      EXPECT_LT(box.nw - drawn.nw, 20.0 / 800);
+    } else {
+      EXPECT_LT(box.nx + box.nw, drawn.nx + drawn.nw) << "\" 42\" lies outside the match";
+    }
+    EXPECT_LT(drawn.nx - box.nx, 20.0 / 800);
+    EXPECT_LT(box.nh, 2 * drawn.nh);
+  }
+  // 50 pt from the left of a 300 pt page, less 2 px of padding at 800 px.
+  EXPECT_NEAR(found[0].box.nx, (50 * 800.0 / 300 - 2) / 800, 1e-6);
+}
+
+TEST(FindText, BlankTermsDoNotOpenTheFile) {
+  const std::string words = "not a pdf";
+  const Bytes garbage(words.begin(), words.end());
+  EXPECT_TRUE(findText(garbage, "").empty());
+  EXPECT_TRUE(findText(garbage, " \t\n").empty());
+  EXPECT_THROW(findText(garbage, "pdf"), Error);
+}
+
+}  // namespace
+}  // namespace pv

@@ -1,0 +1,264 @@
+#include "engine_service/engine_commands.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "pv/assembly.h"
+#include "pv/error.h"
+#include "pv/forms.h"
+#include "pv/render.h"
+#include "pv/text.h"
+#include "pv/xfa.h"
+
+namespace pv::engine_service {
+namespace {
+
+using nlohmann::json;
+
+// Open renderers by handle. A render in flight holds its renderer, so destroying one only
+// cancels: the render then fails and its result is dropped.
+class RendererRegistry {
+ public:
+  std::uint64_t add(std::shared_ptr<DocumentRenderer> renderer) {
+    std::lock_guard lock(mutex_);
+    renderers_.emplace(next_, std::move(renderer));
+    return next_++;
+  }
+  std::shared_ptr<DocumentRenderer> find(std::uint64_t handle) {
+    std::lock_guard lock(mutex_);
+    auto it = renderers_.find(handle);
+    return it == renderers_.end() ? nullptr : it->second;
+  }
+  void destroy(std::uint64_t handle) {
+    std::shared_ptr<DocumentRenderer> renderer;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = renderers_.find(handle);
+      if (it == renderers_.end()) return;
+      renderer = std::move(it->second);
+      renderers_.erase(it);
+    }
+    renderer->cancelAll();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t next_ = 1;
+  std::map<std::uint64_t, std::shared_ptr<DocumentRenderer>> renderers_;
+};
+
+Reply engineError(const Error& error) {
+  return Reply::error(std::string("[") + errorKindName(error.kind()) + "] " + error.what(),
+                      error.what());
+}
+
+// Runs an engine call and turns its failures into replies.
+Handler guarded(std::function<Reply(const Request&)> fn) {
+  return answerNow([fn = std::move(fn)](const Request& request) {
+    try {
+      return fn(request);
+    } catch (const Error& error) {
+      return engineError(error);
+    } catch (const std::exception& error) {
+      return engineError(Error(Error::Kind::Internal, error.what()));
+    }
+  });
+}
+
+std::uint64_t idOf(const json& value) { return value.get<std::uint64_t>(); }
+
+SharedBytes blob(BlobStore& blobs, const json& id) {
+  auto bytes = blobs.get(idOf(id));
+  if (!bytes) throw Error(Error::Kind::InvalidArgument, "this document is no longer available");
+  return bytes;
+}
+
+std::vector<SharedBytes> blobsOf(BlobStore& blobs, const json& ids) {
+  if (!ids.is_array()) throw Error(Error::Kind::InvalidArgument, "ids must be a list");
+  std::vector<SharedBytes> result;
+  for (const auto& id : ids) result.push_back(blob(blobs, id));
+  return result;
+}
+
+std::vector<ByteView> views(const std::vector<SharedBytes>& bytes) {
+  std::vector<ByteView> result;
+  for (const auto& item : bytes) result.emplace_back(*item);
+  return result;
+}
+
+json handle(BlobStore& blobs, Bytes bytes) {
+  auto stored = blobs.put(std::move(bytes));
+  return {{"id", stored.id}, {"size", stored.size}};
+}
+
+json metricsJson(const PageMetrics& m) {
+  return {{"wPx", m.wPx}, {"hPx", m.hPx}, {"wPt", m.wPt}, {"hPt", m.hPt}};
+}
+
+json rectJson(const NormRect& r) { return {{"nx", r.nx}, {"ny", r.ny}, {"nw", r.nw}, {"nh", r.nh}}; }
+
+json textJson(const TextExtraction& text) {
+  json pages = json::array();
+  for (const auto& page : text.pages) {
+    json spans = json::array();
+    for (const auto& s : page.spans) {
+      spans.push_back({{"str", s.str}, {"left", s.left}, {"top", s.top}, {"width", s.width},
+                       {"fontSize", s.fontSize}, {"angle", s.angle}, {"fontName", s.fontName}});
+    }
+    json styles = json::object();
+    for (const auto& [font, family] : page.styles) styles[font] = {{"fontFamily", family}};
+    pages.push_back({{"width", page.width}, {"height", page.height}, {"spans", spans},
+                     {"text", page.text}, {"styles", styles}});
+  }
+  return {{"pages", pages}, {"fullText", text.fullText}};
+}
+
+std::vector<int> intList(const json& values) {
+  if (!values.is_array()) throw Error(Error::Kind::InvalidArgument, "expected a list of numbers");
+  std::vector<int> result;
+  for (const auto& value : values) {
+    if (!value.is_number_integer()) throw Error(Error::Kind::InvalidArgument, "expected whole numbers");
+    result.push_back(value.get<int>());
+  }
+  return result;
+}
+
+}  // namespace
+
+void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit) {
+  auto renderers = std::make_shared<RendererRegistry>();
+  const ArgSpec id{"id", ArgType::Number};
+  const ArgSpec ids{"ids", ArgType::Array};
+  const ArgSpec width{"width", ArgType::Number, true};
+
+  set.add({"renderer_open",
+           {id, {"baseWidth", ArgType::Number, true}, {"password", ArgType::String, true}},
+           RunOn::Engine, guarded([&blobs, renderers](const Request& r) {
+             std::optional<std::string> password;
+             if (r.args.contains("password") && r.args["password"].is_string()) {
+               password = r.args["password"].get<std::string>();
+             }
+             std::shared_ptr<DocumentRenderer> renderer = DocumentRenderer::open(
+                 blob(blobs, r.args["id"]), r.args.value("baseWidth", 800), password);
+             json meta = json::array();
+             for (const auto& page : renderer->meta()) meta.push_back(metricsJson(page));
+             return Reply::json({{"handle", renderers->add(renderer)}, {"meta", meta}});
+           })});
+
+  set.add({"renderer_render",
+           {{"handle", ArgType::Number}, {"page", ArgType::Number}, {"width", ArgType::Number}},
+           RunOn::Engine, guarded([renderers](const Request& r) {
+             auto renderer = renderers->find(idOf(r.args["handle"]));
+             if (!renderer) throw Error(Error::Kind::Cancelled, "the renderer was destroyed");
+             auto png = renderer->render(r.args["page"].get<int>(), r.args["width"].get<int>());
+             return Reply::raw(std::make_shared<const Bytes>(std::move(png)), "image/png");
+           })});
+
+  set.add({"renderer_destroy", {{"handle", ArgType::Number}}, RunOn::Main,
+           guarded([renderers](const Request& r) {
+             renderers->destroy(idOf(r.args["handle"]));
+             return Reply::null();
+           })});
+
+  set.add({"pdf_count_pages", {id}, RunOn::Engine, guarded([&blobs](const Request& r) {
+             return Reply::json(countPages(*blob(blobs, r.args["id"])));
+           })});
+
+  set.add({"pdf_merge", {ids}, RunOn::Engine, guarded([&blobs](const Request& r) {
+             auto inputs = blobsOf(blobs, r.args["ids"]);
+             return Reply::json(handle(blobs, mergePdfs(views(inputs))));
+           })});
+
+  set.add({"pdf_extract_pages", {id, {"indices", ArgType::Array}}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             return Reply::json(handle(blobs, extractPages(*input, intList(r.args["indices"]))));
+           })});
+
+  set.add({"pdf_reverse_pages", {id}, RunOn::Engine, guarded([&blobs](const Request& r) {
+             return Reply::json(handle(blobs, reversePages(*blob(blobs, r.args["id"]))));
+           })});
+
+  set.add({"pdf_rebuild_pages", {ids, {"refs", ArgType::Array}}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             auto inputs = blobsOf(blobs, r.args["ids"]);
+             std::vector<PageRef> refs;
+             for (const auto& ref : r.args["refs"]) {
+               if (!ref.is_object()) throw Error(Error::Kind::InvalidArgument, "refs must be objects");
+               refs.push_back({ref.value("fileIndex", 0), ref.value("pageIndex", 0),
+                               ref.value("rotation", 0)});
+             }
+             return Reply::json(handle(blobs, rebuildPages(views(inputs), refs)));
+           })});
+
+  set.add({"pdf_rotate_all_pages", {id, {"angle", ArgType::Number}}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             return Reply::json(handle(blobs, rotateAllPages(*input, r.args["angle"].get<int>())));
+           })});
+
+  set.add({"pdf_render_all_pages", {id, width}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             json pages = json::array();
+             for (auto& page : renderAllPages(*input, r.args.value("width", 900))) {
+               pages.push_back({{"image", handle(blobs, std::move(page.png))}, {"wPx", page.wPx},
+                                {"hPx", page.hPx}, {"wPt", page.wPt}, {"hPt", page.hPt}});
+             }
+             return Reply::json(pages);
+           })});
+
+  set.add({"pdf_first_page_preview", {id, width, {"timeLimitMs", ArgType::Number, true}},
+           RunOn::Engine, guarded([&blobs](const Request& r) {
+             auto input = blobs.get(idOf(r.args["id"]));
+             if (!input) return Reply::null();
+             auto preview = renderFirstPagePreview(*input, r.args.value("width", 480),
+                                                   r.args.value("timeLimitMs", 10000));
+             if (!preview) return Reply::null();
+             return Reply::json({{"image", handle(blobs, std::move(preview->jpeg))},
+                                 {"pageCount", preview->pageCount}});
+           })});
+
+  set.add({"pdf_content_bounds", {id, width, {"taskId", ArgType::String, true}}, RunOn::Engine,
+           guarded([&blobs, emit](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             const auto task = r.args.value("taskId", std::string());
+             auto bounds = measureContentBounds(
+                 *input,
+                 [&](int done, int total) {
+                   if (!task.empty()) emit("pdf-progress", {{"taskId", task}, {"done", done}, {"total", total}});
+                 },
+                 r.args.value("width", 300));
+             json result = json::array();
+             for (const auto& box : bounds) result.push_back(box ? rectJson(*box) : json(nullptr));
+             return Reply::json(result);
+           })});
+
+  set.add({"pdf_extract_text", {id, width}, RunOn::Engine, guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             return Reply::json(textJson(extractText(*input, r.args.value("width", 800))));
+           })});
+
+  set.add({"pdf_find_text", {id, {"term", ArgType::String}}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             json matches = json::array();
+             for (const auto& match : findText(*input, r.args["term"].get<std::string>())) {
+               auto box = rectJson(match.box);
+               box["page"] = match.page;
+               matches.push_back(box);
+             }
+             return Reply::json(matches);
+           })});
+
+  set.add({"pdf_form_field_count", {id}, RunOn::Engine, guarded([&blobs](const Request& r) {
+             return Reply::json(countFormFields(*blob(blobs, r.args["id"])));
+           })});
+
+  set.add({"pdf_is_xfa", {id}, RunOn::Engine, guarded([&blobs](const Request& r) {
+             return Reply::json(isXfa(*blob(blobs, r.args["id"])));
+           })});
+}
+
+}  // namespace pv::engine_service

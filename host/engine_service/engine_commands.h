@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "commands/blob_store.h"
+#include "commands/command_set.h"
+
+namespace pv::engine_service {
+
+// Sends a host event to the page; callable from any thread.
+using Emit = std::function<void(const std::string& event, const nlohmann::json& payload)>;
+
+// The engine's operations as page commands: PDFs in and out as blob ids, every call on the
+// engine pool. A failure answers "[<kind>] <cause>" so the page can tell a missing password, a
+// wrong one or a timeout from damage, and choose the sentence the user sees.
+//   renderer_open {id, baseWidth, password?} → {handle, meta}
+//   renderer_render {handle, page, width} → PNG bytes      renderer_destroy {handle}
+//   pdf_count_pages {id}   pdf_merge {ids}   pdf_extract_pages {id, indices}
+//   pdf_reverse_pages {id}   pdf_rebuild_pages {ids, refs}   pdf_rotate_all_pages {id, angle}
+//   pdf_render_all_pages {id, width}   pdf_first_page_preview {id, width, timeLimitMs}
+//   pdf_content_bounds {id, width, taskId} (progress as "pdf-progress" events)
+//   pdf_extract_text {id, width}   pdf_find_text {id, term}   pdf_is_xfa {id}
+//   pdf_form_field_count {id}
+void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit);
+
+}  // namespace pv::engine_service
