@@ -50,8 +50,9 @@ export async function waitFor(check, what, ms = 10000) {
 }
 
 /** A running app driven through WebDriver, with the environment it was started in. */
-export async function startApp({ env: extraEnv = {} } = {}) {
-  const home = mkdtempSync(join(tmpdir(), 'pv-e2e-'));
+export async function startApp({ env: extraEnv = {}, args = [], home: reuse } = {}) {
+  // A restart passes the previous run's home, so settings and local storage carry over.
+  const home = reuse ?? mkdtempSync(join(tmpdir(), 'pv-e2e-'));
   const env = {
     ...process.env,
     HOME: home,
@@ -62,13 +63,13 @@ export async function startApp({ env: extraEnv = {} } = {}) {
     APPDATA: join(home, 'appdata'),
     ...extraEnv,
   };
-  mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700, recursive: true });
   const port = await freePort();
   // The driver hands its own environment to the app it starts.
   const driverProcess = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
   await waitForPort(port, driverProcess);
   const capabilities = new Capabilities();
-  capabilities.set('webkitgtk:browserOptions', { binary: APP, args: ['--automation'] });
+  capabilities.set('webkitgtk:browserOptions', { binary: APP, args: ['--automation', ...args] });
   // No browserName: the driver starts whatever binary the options name.
   const driver = WebDriver.createSession(
     new Executor(new HttpClient(`http://127.0.0.1:${port}`)),
@@ -95,7 +96,7 @@ export async function startApp({ env: extraEnv = {} } = {}) {
         args,
       );
     },
-    async stop() {
+    async stop({ keepHome = false } = {}) {
       try {
         await driver.quit();
       } catch {
@@ -107,6 +108,7 @@ export async function startApp({ env: extraEnv = {} } = {}) {
         await driverEnded;
       }
       await waitFor(() => !existsSync(socket), 'the app to end', 10000).catch(() => {});
+      if (keepHome) return;
       // Best effort: a web process that is still shutting down may write its cache a moment longer.
       try {
         rmSync(home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });

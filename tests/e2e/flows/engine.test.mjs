@@ -1,24 +1,15 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startApp } from '../harness.mjs';
+import { encrypt, makePdf } from '../pdfs.mjs';
 
 let app, plain, locked;
 
-// Real PDFs made by third-party tools: mutool writes the page, qpdf encrypts a copy.
 function makePdfs(folder) {
-  const page = join(folder, 'page.txt');
-  writeFileSync(
-    page,
-    '%%MediaBox 0 0 300 200\n%%Font Helv Helvetica\nBT /Helv 20 Tf 30 120 Td (Hello invoice a.b world) Tj ET\n',
-  );
-  const hello = join(folder, 'hello.pdf');
-  execFileSync('mutool', ['create', '-o', hello, page]);
-  const secret = join(folder, 'secret.pdf');
-  execFileSync('qpdf', ['--encrypt', 'user', 'owner', '256', '--', hello, secret]);
-  return { hello, secret };
+  const hello = makePdf(folder, 'hello', ['Hello invoice a.b world']);
+  return { hello, secret: encrypt(folder, hello, 'user') };
 }
 
 before(async () => {

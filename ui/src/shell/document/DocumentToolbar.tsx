@@ -82,7 +82,10 @@ export function DocumentToolbar(props: DocumentToolbarProps) {
           aria-label="Zoom in"
           onClick={() => onZoom(zoomIn(zoom))}
         >
-          ＋
+          {/* Drawn, not typed: the full-width plus is missing from many desktop fonts. */}
+          <svg width="12" height="12" viewBox="0 0 12 12" aria-hidden="true">
+            <path d="M6 1v10M1 6h10" stroke="currentColor" strokeWidth="1.5" />
+          </svg>
         </button>
         <button
           type="button"
