@@ -130,9 +130,11 @@ void writeFile(const std::string& path, const pv::Bytes& data) {
   std::filesystem::rename(temporary, path);
 }
 
-void need(const Options& o, std::size_t files, bool output) {
-  if (o.files.size() < files) throw UsageError(o.command + " needs " + (files > 1 ? "files" : "a file"));
-  if (files == 1 && o.files.size() > 1 && o.command != "find") throw UsageError(o.command + " takes one file");
+enum class Files { One, Several };
+
+void need(const Options& o, Files files, bool output) {
+  if (o.files.empty()) throw UsageError(o.command + " needs a file");
+  if (files == Files::One && o.files.size() > 1) throw UsageError(o.command + " takes one file");
   if (output && !o.output) throw UsageError(o.command + " needs -o OUTPUT");
 }
 
@@ -160,7 +162,7 @@ int run(const Options& o) {
     return 0;
   }
   if (o.command == "info") {
-    need(o, 1, false);
+    need(o, Files::One, false);
     auto pdf = std::make_shared<const pv::Bytes>(readFile(o.files[0]));
     auto renderer = pv::DocumentRenderer::open(pdf, 800, o.password);
     std::printf("pages: %zu\nxfa: %s\n", renderer->meta().size(), pv::isXfa(*pdf) ? "yes" : "no");
@@ -169,7 +171,7 @@ int run(const Options& o) {
       std::printf("page %d: %.2f x %.2f pt\n", number++, page.wPt, page.hPt);
     }
   } else if (o.command == "render") {
-    need(o, 1, false);
+    need(o, Files::One, false);
     auto renderer = pv::DocumentRenderer::open(std::make_shared<const pv::Bytes>(readFile(o.files[0])), o.width, o.password);
     const auto pages = selectedPages(o, static_cast<int>(renderer->meta().size()));
     if (pages.size() > 1 && o.output && o.output->find("%d") == std::string::npos) {
@@ -177,7 +179,7 @@ int run(const Options& o) {
     }
     for (int page : pages) writeFile(outputFor(o, page + 1), renderer->render(page, o.width, 0));
   } else if (o.command == "text") {
-    need(o, 1, false);
+    need(o, Files::One, false);
     const auto text = pv::extractText(readFile(o.files[0]));
     if (o.output) {
       writeFile(*o.output, pv::Bytes(text.fullText.begin(), text.fullText.end()));
@@ -191,20 +193,20 @@ int run(const Options& o) {
                   match.box.ny, match.box.nw, match.box.nh);
     }
   } else if (o.command == "merge") {
-    need(o, 1, true);
+    need(o, Files::Several, true);
     std::vector<pv::Bytes> inputs;
     for (const auto& file : o.files) inputs.push_back(readFile(file));
     writeFile(*o.output, pv::mergePdfs({inputs.begin(), inputs.end()}));
   } else if (o.command == "extract") {
-    need(o, 1, true);
+    need(o, Files::One, true);
     if (!o.pages) throw UsageError("extract needs -p PAGES");
     const auto input = readFile(o.files[0]);
     writeFile(*o.output, pv::extractPages(input, selectedPages(o, pv::countPages(input))));
   } else if (o.command == "reverse") {
-    need(o, 1, true);
+    need(o, Files::One, true);
     writeFile(*o.output, pv::reversePages(readFile(o.files[0])));
   } else if (o.command == "rotate") {
-    need(o, 1, true);
+    need(o, Files::One, true);
     if (o.angle != 90 && o.angle != 180 && o.angle != 270) throw UsageError("the angle must be 90, 180 or 270");
     const auto input = readFile(o.files[0]);
     if (!o.pages) {

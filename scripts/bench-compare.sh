@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Side by side: pvpdf against the peer tools doing the same job on the same real files, each run
-# several times as a whole process. Prints the median wall time of each and the ratio.
+# several times as a whole process. Prints the median wall time of each and the ratio. qpdf writes
+# object streams, as pvpdf always does, so both produce the same kind of file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 data="$build/bench-data"
 pvpdf="$build/pvpdf"
 runs=${BENCH_RUNS:-7}
-out=$(mktemp -d)
+# Outputs go to memory where possible: the disk here is far noisier than the work measured.
+out=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
 # median wall seconds of `runs` runs of a command
@@ -16,7 +18,10 @@ median() {
   for _ in $(seq "$runs"); do
     local start end
     start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
+    if ! "$@" >/dev/null 2>"$out/stderr"; then
+      echo "bench-compare: failed: $* ($(cat "$out/stderr"))" >&2
+      exit 1
+    fi
     end=$(date +%s.%N)
     times+=("$(echo "$end - $start" | bc -l)")
   done
@@ -24,7 +29,7 @@ median() {
 }
 
 cat > "$out/rotate.js" <<'JS'
-var doc = Document.openDocument(scriptArgs[0]);
+var doc = new PDFDocument(scriptArgs[0]);
 var n = doc.countPages();
 for (var i = 0; i < n; ++i) {
   var page = doc.findPage(i);
@@ -42,15 +47,15 @@ row() {
 printf '%-28s %9s %9s  %-22s %6s\n' "job" "pvpdf" "peer" "peer tool" "ratio"
 ours=$(median "$pvpdf" merge "$data/a500.pdf" "$data/b500.pdf" -o "$out/m.pdf")
 row "merge 500+500" "$ours" "$(median mutool merge -o "$out/m2.pdf" "$data/a500.pdf" "$data/b500.pdf")" "mutool merge"
-row "merge 500+500" "$ours" "$(median qpdf --empty --pages "$data/a500.pdf" "$data/b500.pdf" -- "$out/m3.pdf")" "qpdf --pages"
+row "merge 500+500" "$ours" "$(median qpdf --object-streams=generate --empty --pages "$data/a500.pdf" "$data/b500.pdf" -- "$out/m3.pdf")" "qpdf --pages"
 
 ours=$(median "$pvpdf" extract "$data/doc1000.pdf" -p 1-500 -o "$out/e.pdf")
 row "extract 500 of 1000" "$ours" "$(median mutool merge -o "$out/e2.pdf" "$data/doc1000.pdf" 1-500)" "mutool merge"
-row "extract 500 of 1000" "$ours" "$(median qpdf --empty --pages "$data/doc1000.pdf" 1-500 -- "$out/e3.pdf")" "qpdf --pages"
+row "extract 500 of 1000" "$ours" "$(median qpdf --object-streams=generate --empty --pages "$data/doc1000.pdf" 1-500 -- "$out/e3.pdf")" "qpdf --pages"
 
 ours=$(median "$pvpdf" rotate "$data/doc1000.pdf" -a 90 -o "$out/r.pdf")
 row "rotate 1000 pages" "$ours" "$(median mutool run "$out/rotate.js" "$data/doc1000.pdf" "$out/r2.pdf")" "mutool run (script)"
-row "rotate 1000 pages" "$ours" "$(median qpdf --rotate=+90 "$data/doc1000.pdf" "$out/r3.pdf")" "qpdf --rotate"
+row "rotate 1000 pages" "$ours" "$(median qpdf --object-streams=generate --rotate=+90 "$data/doc1000.pdf" "$out/r3.pdf")" "qpdf --rotate"
 
 ours=$(median "$pvpdf" render "$data/r-intro.pdf" -p 11 -w 1600 -o "$out/p.png")
 row "render 1 page 1600px PNG" "$ours" "$(median mutool draw -w 1600 -o "$out/p2.png" "$data/r-intro.pdf" 11)" "mutool draw"

@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# pvpdf from the shell, as users script it: results, messages and exit codes.
+set -uo pipefail
+pvpdf=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+check() {  # check DESCRIPTION EXPECTED-EXIT COMMAND...
+  local what=$1 expected=$2
+  shift 2
+  "$@" >"$work/out" 2>"$work/err"
+  local status=$?
+  if [ "$status" != "$expected" ]; then
+    echo "FAIL: $what: exit $status, expected $expected; $(cat "$work/err")"
+    failures=$((failures + 1))
+  fi
+}
+has() {  # has DESCRIPTION TEXT FILE
+  grep -qF -- "$2" "$3" || { echo "FAIL: $1: no \"$2\" in $(cat "$3")"; failures=$((failures + 1)); }
+}
+
+for i in 1 2 3; do
+  printf '%%%%MediaBox 0 0 300 200\n%%%%Font Helv Helvetica\nBT /Helv 20 Tf 30 120 Td (page %s needle) Tj ET\n' "$i" >"$work/p$i.txt"
+done
+mutool create -o "$work/doc.pdf" "$work/p1.txt" "$work/p2.txt" "$work/p3.txt"
+echo "not a pdf" >"$work/junk.pdf"
+
+check "info" 0 "$pvpdf" info "$work/doc.pdf"
+has "info" "pages: 3" "$work/out"
+check "merge" 0 "$pvpdf" merge "$work/doc.pdf" "$work/doc.pdf" -o "$work/merged.pdf"
+[ "$(qpdf --show-npages "$work/merged.pdf")" = 6 ] || { echo "FAIL: merge page count"; failures=$((failures + 1)); }
+check "extract" 0 "$pvpdf" extract "$work/doc.pdf" -p "3, 1" -o "$work/two.pdf"
+check "extracted text" 0 "$pvpdf" text "$work/two.pdf"
+has "extract keeps ascending order" "page 1 needle" "$work/out"
+[ "$(grep -n needle "$work/out" | head -1)" = "1:page 1 needle" ] || { echo "FAIL: extract order"; failures=$((failures + 1)); }
+check "rotate some pages" 0 "$pvpdf" rotate "$work/doc.pdf" -a 90 -p 2 -o "$work/rot.pdf"
+check "rotated info" 0 "$pvpdf" info "$work/rot.pdf"
+has "page 2 turned" "page 2: 200.00 x 300.00 pt" "$work/out"
+check "find" 0 "$pvpdf" find "$work/doc.pdf" NEEDLE
+[ "$(wc -l <"$work/out")" = 3 ] || { echo "FAIL: find count"; failures=$((failures + 1)); }
+check "render" 0 "$pvpdf" render "$work/doc.pdf" -p 2 -w 150 -o "$work/p-%d.png"
+[ -s "$work/p-2.png" ] || { echo "FAIL: render wrote no p-2.png"; failures=$((failures + 1)); }
+check "reverse" 0 "$pvpdf" reverse "$work/doc.pdf" -o "$work/rev.pdf"
+qpdf --check "$work/rev.pdf" >/dev/null || { echo "FAIL: reverse output fails qpdf --check"; failures=$((failures + 1)); }
+
+check "help" 0 "$pvpdf" --help
+check "no command" 2 "$pvpdf"
+check "unknown option" 2 "$pvpdf" info --bogus "$work/doc.pdf"
+check "merge without output" 2 "$pvpdf" merge "$work/doc.pdf"
+check "bad angle" 2 "$pvpdf" rotate "$work/doc.pdf" -a 45 -o "$work/x.pdf"
+check "page list naming no page" 2 "$pvpdf" extract "$work/doc.pdf" -p 9 -o "$work/x.pdf"
+check "not a PDF" 1 "$pvpdf" merge "$work/junk.pdf" -o "$work/x.pdf"
+has "not a PDF says so" "not a PDF, or damaged" "$work/err"
+check "missing file" 1 "$pvpdf" info "$work/missing.pdf"
+[ ! -e "$work/x.pdf" ] || { echo "FAIL: a failed command left an output file"; failures=$((failures + 1)); }
+
+echo "pvpdf: $failures failed"
+[ "$failures" = 0 ]

@@ -1,0 +1,109 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { Shell } from './Shell';
+import { DocumentProvider, PasswordPrompt } from './store';
+
+// A host that answers the commands the workspace sends, with one document per path.
+let settings: Record<string, unknown>;
+let nextBlob: number;
+let post: ReturnType<typeof vi.fn<(message: PvHostMessage) => Promise<unknown>>>;
+const locked = new Set<string>();
+const sent = (cmd: string) =>
+  post.mock.calls.filter(([message]) => message.cmd === cmd).map(([message]) => message.args);
+
+beforeEach(() => {
+  settings = {};
+  nextBlob = 1;
+  locked.clear();
+  post = vi.fn(async ({ cmd, args }: PvHostMessage): Promise<unknown> => {
+    switch (cmd) {
+      case 'config_get':
+        return JSON.stringify(settings);
+      case 'config_set':
+        settings = JSON.parse(String(args.data)) as Record<string, unknown>;
+        return null;
+      case 'startup_file':
+        return locked.size > 0 ? '/docs/secret.pdf' : '/docs/report.pdf';
+      case 'blob_read_path':
+        return { id: nextBlob++, size: 2048 };
+      case 'renderer_open':
+        if (locked.size > 0 && args.password !== 'sesame') {
+          throw new Error(args.password ? '[password-wrong] no' : '[password-needed] no');
+        }
+        return { handle: Number(args.id), meta: [{ wPx: 1600, hPx: 2000, wPt: 400, hPt: 500 }] };
+      case 'pdf_reverse_pages':
+        return { id: nextBlob++, size: 2048 };
+      case 'pdf_is_xfa':
+        return false;
+      case 'pdf_form_field_count':
+        return 0;
+      default:
+        return null;
+    }
+  });
+  vi.stubGlobal('webkit', { messageHandlers: { pv: { postMessage: post } } });
+  // Page images come through the bytes channel; these tests are not about them.
+  vi.stubGlobal('fetch', () => new Promise(() => {}));
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+
+afterEach(cleanup);
+
+async function openWorkspace() {
+  render(
+    <DocumentProvider>
+      <Shell />
+      <PasswordPrompt />
+    </DocumentProvider>,
+  );
+  return screen.findByRole('button', { name: 'Save as…' });
+}
+
+describe('the document view', () => {
+  it('routes a docked tool to the rail, and a new revision closes it', async () => {
+    await openWorkspace();
+    fireEvent.click(screen.getByRole('button', { name: 'Merge PDF' }));
+    expect(await screen.findByRole('region', { name: 'Merge PDF' })).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Reverse pages' }));
+    expect(await screen.findByText('Working…')).toBeTruthy();
+    await waitFor(() => expect(screen.queryByText('Working…')).toBeNull());
+    expect(sent('pdf_reverse_pages')).toEqual([{ id: 1 }]);
+    expect(screen.queryByRole('region', { name: 'Merge PDF' })).toBeNull();
+    expect((screen.getByRole('button', { name: 'Undo' }) as HTMLButtonElement).disabled).toBe(
+      false,
+    );
+  });
+
+  it('shows only the password notice for a tool picked on an encrypted document', async () => {
+    locked.add('/docs/secret.pdf');
+    render(
+      <DocumentProvider>
+        <Shell />
+        <PasswordPrompt />
+      </DocumentProvider>,
+    );
+    const field = await screen.findByLabelText('Password');
+    fireEvent.change(field, { target: { value: 'sesame' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Open' }));
+    await screen.findByRole('button', { name: 'Save as…' });
+
+    fireEvent.click(screen.getByRole('button', { name: 'Watermark PDF' }));
+    expect(await screen.findByText('Password-protected')).toBeTruthy();
+    expect(screen.queryByRole('region', { name: 'Watermark PDF' })).toBeNull();
+  });
+
+  it('zooms in steps between 25 % and 400 % and remembers a hidden pages pane', async () => {
+    await openWorkspace();
+    for (let i = 0; i < 6; i += 1)
+      fireEvent.click(screen.getByRole('button', { name: 'Zoom out' }));
+    expect(screen.getByText('25%')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Fit width' }));
+    expect(screen.getByText('100%')).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Hide pages' }));
+    expect(screen.getByRole('button', { name: 'Show pages' })).toBeTruthy();
+    await waitFor(() => expect(settings.thumbsOpen).toBe(false));
+    await act(async () => {});
+  });
+});
