@@ -17,6 +17,7 @@
 // jpeglib.h expects FILE and size_t to be declared already.
 #include <jpeglib.h>
 
+#include "pdf_fixtures.h"
 #include "pv/error.h"
 #include "pv/render.h"
 
@@ -31,25 +32,7 @@ struct TestPage {
   std::string content;  // the page's content stream
 };
 
-// Objects 1..n in order (1 is the catalog), with a correct cross-reference table.
-Bytes pdfFromObjects(const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return Bytes(out.begin(), out.end());
-}
+using test::pdfFromObjects;
 
 std::string stream(const std::string& data) {
   return "<< /Length " + std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";

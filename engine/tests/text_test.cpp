@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_fixtures.h"
 #include "pv/error.h"
 #include "pv/render.h"
 #include "pv/text.h"
@@ -16,25 +17,7 @@ constexpr double kPi = 3.14159265358979323846;
 
 // ---- Tiny PDFs written on the spot ------------------------------------------------------------
 
-// Objects 1..n in order (1 is the catalog), with a correct cross-reference table.
-Bytes pdfFromObjects(const std::vector<std::string>& objects) {
-  std::string out = "%PDF-1.7\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
-  return Bytes(out.begin(), out.end());
-}
+using test::pdfFromObjects;
 
 // One page per content stream, `box` points, with Helvetica as /F1, Times as /F2 and Courier
 // as /F3.

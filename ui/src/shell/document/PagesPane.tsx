@@ -1,5 +1,6 @@
 import type { DocumentRenderer } from '../rendering';
 import { Thumbnails } from '../viewer';
+import { PanelHeader } from './PanelHeader';
 
 export interface PagesPaneProps {
   renderer: DocumentRenderer;
@@ -12,18 +13,13 @@ export interface PagesPaneProps {
 export function PagesPane({ renderer, revision, currentPage, onChoose, onHide }: PagesPaneProps) {
   return (
     <section className="pages-pane" aria-label="Pages">
-      <header className="pages-pane-head">
-        <h2>Pages</h2>
-        <button
-          type="button"
-          className="rail-panel-close"
-          title="Hide pages"
-          aria-label="Hide pages"
-          onClick={onHide}
-        >
-          ›
-        </button>
-      </header>
+      <PanelHeader
+        title="Pages"
+        onClose={onHide}
+        closeLabel="Hide pages"
+        closeGlyph="›"
+        className="pages-pane-head"
+      />
       <div className="pages-pane-body">
         <Thumbnails
           renderer={renderer}

@@ -1,3 +1,5 @@
+import { PanelHeader } from './PanelHeader';
+
 export interface PasswordNoticeProps {
   onClose(): void;
   onUnlock(): void;
@@ -6,18 +8,7 @@ export interface PasswordNoticeProps {
 export function PasswordNotice({ onClose, onUnlock }: PasswordNoticeProps) {
   return (
     <section className="rail-panel" aria-labelledby="password-notice-title">
-      <header className="rail-panel-head">
-        <h2 id="password-notice-title">Password-protected</h2>
-        <button
-          type="button"
-          className="rail-panel-close"
-          title="Close"
-          aria-label="Close"
-          onClick={onClose}
-        >
-          ✕
-        </button>
-      </header>
+      <PanelHeader title="Password-protected" titleId="password-notice-title" onClose={onClose} />
       <p>
         This PDF is protected, so its contents are encrypted. Remove the password to edit or convert
         it.

@@ -1,4 +1,5 @@
 import type { ReactNode } from 'react';
+import { PanelHeader } from './PanelHeader';
 
 export interface RailPanelProps {
   title: string;
@@ -11,18 +12,7 @@ export interface RailPanelProps {
 export function RailPanel({ title, onClose, children, footer }: RailPanelProps) {
   return (
     <section className="rail-panel" aria-label={title}>
-      <header className="rail-panel-head">
-        <h2>{title}</h2>
-        <button
-          type="button"
-          className="rail-panel-close"
-          title="Close"
-          aria-label="Close"
-          onClick={onClose}
-        >
-          ✕
-        </button>
-      </header>
+      <PanelHeader title={title} onClose={onClose} />
       <div className="rail-panel-body">{children}</div>
       {footer && <p className="rail-panel-fine">{footer}</p>}
     </section>

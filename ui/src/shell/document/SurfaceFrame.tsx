@@ -1,3 +1,5 @@
+import { PanelHeader } from './PanelHeader';
+
 export interface SurfaceFrameProps {
   title: string;
   onClose(): void;
@@ -7,18 +9,7 @@ export interface SurfaceFrameProps {
 export function SurfaceFrame({ title, onClose }: SurfaceFrameProps) {
   return (
     <section className="surface-frame" aria-label={title}>
-      <header className="surface-frame-head">
-        <h2>{title}</h2>
-        <button
-          type="button"
-          className="rail-panel-close"
-          title="Close"
-          aria-label="Close"
-          onClick={onClose}
-        >
-          ✕
-        </button>
-      </header>
+      <PanelHeader title={title} onClose={onClose} className="surface-frame-head" />
     </section>
   );
 }
