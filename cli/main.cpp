@@ -13,7 +13,10 @@
 #include <vector>
 
 #include "pv/assembly.h"
+#include "pv/compress.h"
+#include "pv/crop.h"
 #include "pv/error.h"
+#include "pv/marking.h"
 #include "pv/page_lists.h"
 #include "pv/render.h"
 #include "pv/text.h"
@@ -36,11 +39,32 @@ Commands:
   reverse FILE -o OUT                  the pages from last to first
   rotate FILE -a ANGLE [-p PAGES] -o OUT
                                        turn pages by 90, 180 or 270 degrees (default all)
+  watermark FILE -t TEXT -o OUT        TEXT diagonally across every page, grey, see-through
+  number FILE -o OUT                   "i / n" centred at the foot of every page
+  bates FILE [--prefix P] [--digits N] [--start N] -o OUT
+                                       P and a running number (default 6 digits, from 1)
+                                       at the bottom right of every page; prints the
+                                       number the next document continues from
+  stamp FILE [-t TEXT] -o OUT          TEXT in capitals in a red box at the top right of
+                                       every page (default CONFIDENTIAL)
+  crop FILE --box NX,NY,NW,NH [-p PAGES] -o OUT
+                                       crop pages (default all) to the box: left, top,
+                                       width and height as fractions of the page as shown
+  compress FILE [--strong] -o OUT      every page as one JPEG picture: 1400 px wide at
+                                       quality 0.72, or 1000 px at 0.55 with --strong;
+                                       the result has no text
 
 Options:
   -p, --pages LIST    pages like "1-3, 5" (1-based)
   -w, --width PX      render width in pixels
   -a, --angle DEG     rotation: 90, 180 or 270
+  -t, --text TEXT     watermark or stamp text (standard Latin characters: WinAnsiEncoding)
+      --prefix P      Bates prefix
+      --digits N      Bates digits, 1 to 12
+      --start N       first Bates number, 0 or more
+      --box NX,NY,NW,NH
+                      crop box, four fractions from 0 to 1
+      --strong        compress harder
   -o, --output PATH   where to write the result
       --password PW   password of an encrypted FILE (render, text, find)
   -h, --help          this text
@@ -58,6 +82,10 @@ struct Options {
   std::optional<std::string> pages;
   std::optional<std::string> output;
   std::optional<std::string> password;
+  std::optional<std::string> text;
+  std::optional<pv::NormRect> box;
+  pv::BatesOptions bates;
+  bool strong = false;
   int width = 1600;
   int angle = 0;
 };
@@ -70,6 +98,27 @@ int parseNumber(const std::string& text, const char* what) {
   } catch (const std::exception&) {
   }
   throw UsageError(std::string(what) + " must be a whole number, not \"" + text + "\"");
+}
+
+pv::NormRect parseBox(const std::string& text) {
+  std::vector<double> values;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const auto comma = std::min(text.find(',', at), text.size());
+    const std::string item = text.substr(at, comma - at);
+    try {
+      std::size_t used = 0;
+      const double value = std::stod(item, &used);
+      if (used != item.size() || !(value >= 0 && value <= 1)) throw UsageError("");
+      values.push_back(value);
+    } catch (const std::exception&) {
+      throw UsageError("the box must be four fractions from 0 to 1, like 0.1,0.1,0.8,0.8, not \"" +
+                       text + "\"");
+    }
+    at = comma + 1;
+  }
+  if (values.size() != 4) throw UsageError("the box needs four numbers: NX,NY,NW,NH");
+  return {values[0], values[1], values[2], values[3]};
 }
 
 Options parseArguments(int argc, char** argv) {
@@ -95,6 +144,22 @@ Options parseArguments(int argc, char** argv) {
       options.angle = parseNumber(value(), "the angle");
     } else if (arg == "--password") {
       options.password = value();
+    } else if (arg == "-t" || arg == "--text") {
+      options.text = value();
+    } else if (arg == "--prefix") {
+      options.bates.prefix = value();
+    } else if (arg == "--digits") {
+      options.bates.digits = parseNumber(value(), "the digits");
+      if (options.bates.digits < 1 || options.bates.digits > 12) {
+        throw UsageError("the digits must be 1 to 12");
+      }
+    } else if (arg == "--start") {
+      options.bates.start = parseNumber(value(), "the start");
+      if (options.bates.start < 0) throw UsageError("the start must be 0 or more");
+    } else if (arg == "--box") {
+      options.box = parseBox(value());
+    } else if (arg == "--strong") {
+      options.strong = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unknown option " + arg);
     } else if (options.command.empty()) {
@@ -110,9 +175,14 @@ Options parseArguments(int argc, char** argv) {
 pv::Bytes readFile(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(path + ": no such file");
+  // One read of the whole file: a stream iterator, a byte at a time, took about 15 ms for 4 MB.
+  const auto size = std::filesystem::file_size(path, ec);
   std::ifstream in(path, std::ios::binary);
-  pv::Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) throw std::runtime_error(path + ": could not be read");
+  pv::Bytes data(ec ? 0 : size);
+  in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(data.size()));
+  if (ec || !in || in.gcount() != static_cast<std::streamsize>(data.size())) {
+    throw std::runtime_error(path + ": could not be read");
+  }
   return data;
 }
 
@@ -120,7 +190,12 @@ pv::Bytes readFile(const std::string& path) {
 void writeFile(const std::string& path, const pv::Bytes& data) {
   const std::string temporary = path + ".pvpdf-tmp";
   {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    // Unbuffered: the bytes go out in one write. A stream buffer would be the first sizeable
+    // allocation after the engine freed a whole document's objects, and glibc then spends tens of
+    // milliseconds on a large file consolidating the heap to serve it.
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(nullptr, 0);
+    out.open(temporary, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     if (!out.flush()) {
       std::filesystem::remove(temporary);
@@ -221,6 +296,38 @@ int run(const Options& o) {
       }
       writeFile(*o.output, pv::rebuildPages({input}, refs));
     }
+  } else if (o.command == "watermark") {
+    need(o, Files::One, true);
+    if (!o.text || o.text->empty()) throw UsageError("watermark needs -t TEXT");
+    writeFile(*o.output, pv::addWatermark(readFile(o.files[0]), *o.text));
+  } else if (o.command == "number") {
+    need(o, Files::One, true);
+    writeFile(*o.output, pv::addPageNumbers(readFile(o.files[0])));
+  } else if (o.command == "bates") {
+    need(o, Files::One, true);
+    const auto result = pv::addBatesNumbers(readFile(o.files[0]), o.bates);
+    writeFile(*o.output, result.bytes);
+    std::printf("next: %lld\n", result.next);
+  } else if (o.command == "stamp") {
+    need(o, Files::One, true);
+    writeFile(*o.output, pv::addStamp(readFile(o.files[0]), o.text.value_or("")));
+  } else if (o.command == "crop") {
+    need(o, Files::One, true);
+    if (!o.box) throw UsageError("crop needs --box NX,NY,NW,NH");
+    if (pv::isNoopCrop(*o.box)) {
+      throw UsageError("the box covers the whole page or is too thin to crop to");
+    }
+    const auto input = readFile(o.files[0]);
+    const auto pages = selectedPages(o, pv::countPages(input));
+    const pv::NormRect box = *o.box;
+    writeFile(*o.output, pv::cropPages(input, [&](int index) -> std::optional<pv::NormRect> {
+      if (!std::binary_search(pages.begin(), pages.end(), index)) return std::nullopt;
+      return box;
+    }));
+  } else if (o.command == "compress") {
+    need(o, Files::One, true);
+    writeFile(*o.output, pv::compressPages(readFile(o.files[0]),
+                                           o.strong ? pv::kCompressStrong : pv::kCompressLight));
   } else {
     throw UsageError("unknown command " + o.command);
   }

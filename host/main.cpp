@@ -1,6 +1,6 @@
 // Parvelo PDF: the desktop host. Becomes the single running instance (or hands this launch to
 // it), builds the main window with the embedded UI and the command set, and runs until the
-// window is gone.
+// window is gone; then starts again when the page asked for a restart (after an update).
 #include <gtk/gtk.h>
 #include <unistd.h>
 
@@ -20,6 +20,9 @@
 #include "platform/main_window.h"
 #include "platform/window_commands.h"
 #include "single_instance.h"
+#include "telemetry/usage_ping.h"
+#include "updater/restart.h"
+#include "updater/updater_commands.h"
 
 namespace {
 
@@ -28,7 +31,8 @@ std::string workingDirectory() {
   return cwd ? cwd.get() : "";
 }
 
-int run(int argc, char** argv) {
+// Sets `restart` when the page asked for a restart before the window went.
+int run(int argc, char** argv, bool& restart) {
   std::vector<std::string> arguments(argv, argv + argc);
   pv::platform::MainWindow::Options options;
   for (const auto& argument : arguments) {
@@ -55,10 +59,20 @@ int run(int argc, char** argv) {
       [&window](bool dark) { window.emit("theme-changed", dark ? "dark" : "light"); });
   pv::platform::addWindowCommands(commands, window, appearance);
   pv::platform::addDialogCommands(commands, window.gtkWindow());
-  pv::engine_service::addEngineCommands(
-      commands, blobs, [&window](const std::string& event, const nlohmann::json& payload) {
-        pv::runOnMain([&window, event, payload] { window.emit(event, payload); });
-      });
+  auto emitToPage = [&window](const std::string& event, const nlohmann::json& payload) {
+    pv::runOnMain([&window, event, payload] { window.emit(event, payload); });
+  };
+  pv::engine_service::addEngineCommands(commands, blobs, emitToPage);
+  pv::telemetry::addTelemetryCommands(commands, endpoints.apiBase);
+  pv::updater::addUpdaterCommands(commands, pv::updater::defaultUpdaterConfig(endpoints),
+                                  emitToPage);
+  // The page calls this only once its unsaved-documents guard has let it; the host never
+  // restarts on its own.
+  pv::updater::addRestartCommand(commands, [&window, &restart] {
+    restart = true;
+    // Not from inside the web view's own message handler: let the call return first.
+    pv::runOnMain([&window] { window.destroy(); });
+  });
   g_signal_connect(g_network_monitor_get_default(), "network-changed",
                    G_CALLBACK(+[](GNetworkMonitor*, gboolean available, gpointer window) {
                      static_cast<pv::platform::MainWindow*>(window)->emit("online-changed",
@@ -85,10 +99,22 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Taken before GTK removes its own options: a restart repeats the launch exactly.
+  const std::vector<std::string> arguments(argv, argv + argc);
+  bool restart = false;
+  int code = 1;
   try {
-    return run(argc, argv);
+    code = run(argc, argv, restart);
   } catch (const std::exception& error) {
     std::cerr << "error while running " << pv::app::kProductName << ": " << error.what() << "\n";
     return 1;
   }
+  if (restart) {
+    // Everything of this run is gone by now (window, instance socket, worker threads), so the
+    // new run claims the single instance afresh.
+    std::cerr << "error while restarting " << pv::app::kProductName << ": "
+              << pv::updater::restartProcess(arguments) << "\n";
+    return 1;
+  }
+  return code;
 }

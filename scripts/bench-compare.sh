@@ -63,3 +63,20 @@ row "render 1 page 1600px PNG" "$ours" "$(median mutool draw -w 1600 -o "$out/p2
 ours=$(median "$pvpdf" text "$data/a500.pdf" -o "$out/t.txt")
 row "text of 500 pages" "$ours" "$(median mutool draw -F txt -o "$out/t2.txt" "$data/a500.pdf")" "mutool draw -F txt"
 row "text of 500 pages" "$ours" "$(median pdftotext "$data/a500.pdf" "$out/t3.txt")" "pdftotext"
+
+# The page marks rewrite the whole document; the peer is qpdf rewriting the same file, timed next
+# to each of them so that both see the same load on the machine.
+rewrite() { median qpdf --object-streams=generate "$data/doc1000.pdf" "$out/w2.pdf"; }
+ours=$(median "$pvpdf" watermark "$data/doc1000.pdf" -t CONFIDENTIAL -o "$out/w.pdf")
+row "watermark 1000 pages" "$ours" "$(rewrite)" "qpdf rewrite"
+ours=$(median "$pvpdf" number "$data/doc1000.pdf" -o "$out/n.pdf")
+row "page numbers 1000 pages" "$ours" "$(rewrite)" "qpdf rewrite"
+ours=$(median "$pvpdf" bates "$data/doc1000.pdf" --prefix ABC -o "$out/b.pdf")
+row "bates 1000 pages" "$ours" "$(rewrite)" "qpdf rewrite"
+ours=$(median "$pvpdf" stamp "$data/doc1000.pdf" -t CONFIDENTIAL -o "$out/s.pdf")
+row "stamp 1000 pages" "$ours" "$(rewrite)" "qpdf rewrite"
+
+# mutool 1.21 cannot write JPEG (a .jpg name gets PNG data), so the peer renders the same pages
+# at the same width to PNG.
+ours=$(median "$pvpdf" compress "$data/text100.pdf" -o "$out/c.pdf")
+row "compress light 100 pages" "$ours" "$(median mutool draw -w 1400 -o "$out/c-%d.png" "$data/text100.pdf")" "mutool draw 1400 PNG"

@@ -1,11 +1,16 @@
 import react from '@vitejs/plugin-react';
+import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vitest/config';
+import { licenseNotices } from './scripts/licenses.js';
+
+const root = fileURLToPath(new URL('.', import.meta.url));
 
 export default defineConfig({
   base: '/',
   // The app icon lives with the other desktop assets at the repo root and is served from "/".
   publicDir: '../assets',
-  plugins: [react()],
+  // The licences view reads dist/licenses.txt, written from what the bundle really contains.
+  plugins: [react(), licenseNotices({ root })],
   build: {
     outDir: 'dist',
     emptyOutDir: true,
@@ -14,7 +19,7 @@ export default defineConfig({
   },
   test: {
     environment: 'jsdom',
-    include: ['src/**/*.test.{ts,tsx}'],
+    include: ['src/**/*.test.{ts,tsx}', 'scripts/**/*.test.ts'],
     mockReset: true,
     restoreMocks: true,
     unstubGlobals: true,

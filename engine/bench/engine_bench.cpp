@@ -9,6 +9,8 @@
 #include <map>
 
 #include "pv/assembly.h"
+#include "pv/compress.h"
+#include "pv/marking.h"
 #include "pv/render.h"
 #include "pv/text.h"
 
@@ -71,6 +73,40 @@ void rotate1000(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pv::rotateAllPages(*input("doc1000.pdf"), 90));
 }
 BENCHMARK(rotate1000)->Unit(benchmark::kMillisecond);
+
+// The page marks rewrite the whole document, as `qpdf --object-streams=generate in out` does.
+void watermark1000(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pv::addWatermark(*input("doc1000.pdf"), "CONFIDENTIAL"));
+  }
+}
+BENCHMARK(watermark1000)->Unit(benchmark::kMillisecond);
+
+void pageNumbers1000(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(pv::addPageNumbers(*input("doc1000.pdf")));
+}
+BENCHMARK(pageNumbers1000)->Unit(benchmark::kMillisecond);
+
+void bates1000(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pv::addBatesNumbers(*input("doc1000.pdf"), {.prefix = "ABC"}));
+  }
+}
+BENCHMARK(bates1000)->Unit(benchmark::kMillisecond);
+
+void stamp1000(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pv::addStamp(*input("doc1000.pdf"), "CONFIDENTIAL"));
+  }
+}
+BENCHMARK(stamp1000)->Unit(benchmark::kMillisecond);
+
+void compressLight100(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pv::compressPages(*input("text100.pdf"), pv::kCompressLight));
+  }
+}
+BENCHMARK(compressLight100)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

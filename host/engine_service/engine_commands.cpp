@@ -3,10 +3,15 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <type_traits>
 
 #include "pv/assembly.h"
+#include "pv/compress.h"
+#include "pv/crop.h"
 #include "pv/error.h"
 #include "pv/forms.h"
+#include "pv/marking.h"
 #include "pv/render.h"
 #include "pv/text.h"
 #include "pv/xfa.h"
@@ -124,6 +129,57 @@ std::vector<int> intList(const json& values) {
   return result;
 }
 
+// A field of an object of arguments, or `fallback` when it is left out (or null).
+template <typename T>
+T option(const json& options, const char* name, T fallback) {
+  if (!options.is_object() || !options.contains(name) || options[name].is_null()) return fallback;
+  const auto& value = options[name];
+  constexpr bool text = std::is_same_v<T, std::string>;
+  if (text ? !value.is_string() : !value.is_number()) {
+    throw Error(Error::Kind::InvalidArgument, std::string(name) + " must be " +
+                                                  (text ? "a string" : "a number"));
+  }
+  return value.get<T>();
+}
+
+const json& optionsOf(const Request& r) {
+  static const json none = json::object();
+  return r.args.contains("options") && r.args["options"].is_object() ? r.args["options"] : none;
+}
+
+NormRect rectOf(const json& value) {
+  NormRect rect;
+  const std::pair<const char*, double*> fields[] = {
+      {"nx", &rect.nx}, {"ny", &rect.ny}, {"nw", &rect.nw}, {"nh", &rect.nh}};
+  for (const auto& [name, slot] : fields) {
+    if (!value.is_object() || !value.contains(name) || !value[name].is_number()) {
+      throw Error(Error::Kind::InvalidArgument, "a crop rectangle needs numbers nx, ny, nw and nh");
+    }
+    *slot = value[name].get<double>();
+  }
+  return rect;
+}
+
+// `rectFor` is one rectangle for every page, or a list with a rectangle or null per page (pages
+// past its end stay as they are).
+std::function<std::optional<NormRect>(int)> rectsOf(const json& rectFor) {
+  if (rectFor.is_object()) {
+    const NormRect rect = rectOf(rectFor);
+    return [rect](int) { return std::optional<NormRect>(rect); };
+  }
+  if (!rectFor.is_array()) {
+    throw Error(Error::Kind::InvalidArgument, "rectFor must be a rectangle or a list of them");
+  }
+  std::vector<std::optional<NormRect>> rects;
+  for (const auto& item : rectFor) {
+    rects.push_back(item.is_null() ? std::nullopt : std::optional<NormRect>(rectOf(item)));
+  }
+  return [rects = std::move(rects)](int index) {
+    return index < static_cast<int>(rects.size()) ? rects[static_cast<std::size_t>(index)]
+                                                  : std::nullopt;
+  };
+}
+
 }  // namespace
 
 void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit) {
@@ -233,6 +289,63 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit) {
              json result = json::array();
              for (const auto& box : bounds) result.push_back(box ? rectJson(*box) : json(nullptr));
              return Reply::json(result);
+           })});
+
+  const ArgSpec options{"options", ArgType::Object, true};
+
+  set.add({"pdf_add_watermark", {id, options}, RunOn::Engine, guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             const auto text = option<std::string>(optionsOf(r), "text", "CONFIDENTIAL");
+             return Reply::json(handle(blobs, addWatermark(*input, text)));
+           })});
+
+  set.add({"pdf_add_page_numbers", {id, options}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             return Reply::json(handle(blobs, addPageNumbers(*blob(blobs, r.args["id"]))));
+           })});
+
+  set.add({"pdf_add_bates_numbers", {id, options}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             const auto& o = optionsOf(r);
+             const BatesOptions defaults;
+             BatesOptions bates;
+             bates.prefix = option<std::string>(o, "prefix", defaults.prefix);
+             bates.digits = option<double>(o, "digits", defaults.digits);
+             bates.start = option<double>(o, "start", defaults.start);
+             auto result = addBatesNumbers(*input, bates);
+             return Reply::json({{"result", handle(blobs, std::move(result.bytes))},
+                                 {"next", result.next}});
+           })});
+
+  set.add({"pdf_add_stamp", {id, options}, RunOn::Engine, guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             const auto text = option<std::string>(optionsOf(r), "text", "");
+             return Reply::json(handle(blobs, addStamp(*input, text)));
+           })});
+
+  // rectFor is checked by the handler: it may be an object or a list.
+  set.add({"pdf_crop_pages", {id}, RunOn::Engine, guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             if (!r.args.contains("rectFor")) {
+               throw Error(Error::Kind::InvalidArgument, "pdf_crop_pages needs rectFor");
+             }
+             return Reply::json(handle(blobs, cropPages(*input, rectsOf(r.args["rectFor"]))));
+           })});
+
+  set.add({"pdf_compress_pages",
+           {id, {"level", ArgType::String, true}, {"taskId", ArgType::String, true}},
+           RunOn::Engine, guarded([&blobs, emit](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             const auto name = option<std::string>(r.args, "level", "light");
+             const auto level = compressionLevelNamed(name);
+             if (!level) throw Error(Error::Kind::InvalidArgument, "no compression level " + name);
+             const auto task = option<std::string>(r.args, "taskId", "");
+             auto bytes = compressPages(*input, *level, [&](int done, int total) {
+               if (task.empty()) return;
+               emit("pdf-progress", {{"taskId", task}, {"done", done}, {"total", total}});
+             });
+             return Reply::json(handle(blobs, std::move(bytes)));
            })});
 
   set.add({"pdf_extract_text", {id, width}, RunOn::Engine, guarded([&blobs](const Request& r) {

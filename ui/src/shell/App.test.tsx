@@ -1,6 +1,7 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { App } from './App';
+import { applyStoredTheme } from './appearance';
 
 const OFFLINE_TIP = 'No internet connection. Cloud tools are unavailable';
 
@@ -19,10 +20,15 @@ async function renderApp() {
 }
 
 beforeEach(() => {
+  localStorage.clear();
+  delete document.documentElement.dataset.theme;
+  delete document.documentElement.dataset.system;
   hostOnline = true;
   post = vi.fn(async ({ cmd }: PvHostMessage) => {
     if (cmd === 'network_online') return hostOnline;
     if (cmd === 'window_is_maximized') return false;
+    if (cmd === 'window_theme') return 'light';
+    if (cmd === 'app_version') return '1.2.8';
     return null;
   });
   vi.stubGlobal('webkit', { messageHandlers: { pv: { postMessage: post } } });
@@ -72,5 +78,60 @@ describe('title bar', () => {
       window.dispatchEvent(event);
       expect(event.defaultPrevented).toBe(true);
     }
+  });
+});
+
+describe('start-up', () => {
+  it('zooms to the stored interface size and sends the day’s usage ping once', async () => {
+    localStorage.setItem('ui-scale', '1.3');
+    render(<App />);
+    await waitFor(() => expect(commandsSent()).toContain('network_online'));
+    const zooms = post.mock.calls.filter(([message]) => message.cmd === 'webview_set_zoom');
+    expect(zooms.map(([message]) => message.args)).toEqual([{ factor: 1.3 }]);
+    expect(commandsSent().filter((cmd) => cmd === 'send_telemetry_ping')).toHaveLength(1);
+    expect(Number(localStorage.getItem('pv:telemetry-last'))).toBeGreaterThan(0);
+  });
+
+  it('sends no usage ping when sharing is off', async () => {
+    localStorage.setItem('pv:telemetry', 'off');
+    await renderApp();
+    expect(localStorage.getItem('pv:telemetry-last')).toBeNull();
+  });
+
+  it('switches the palette live when the desktop turns dark while “System” is chosen', async () => {
+    localStorage.setItem('pv:theme', 'system');
+    applyStoredTheme();
+    await renderApp();
+    const root = document.documentElement;
+    expect(root.dataset).toMatchObject({ theme: 'system', system: 'light' });
+    act(() => window.__pvHost?.emit('theme-changed', 'dark'));
+    expect(root.dataset).toMatchObject({ theme: 'system', system: 'dark' });
+  });
+});
+
+describe('settings', () => {
+  it('opens from the title bar, switches the theme at once and closes with Done', async () => {
+    await renderApp();
+    expect(screen.queryByRole('dialog', { name: 'Settings' })).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
+    const dialog = screen.getByRole('dialog', { name: 'Settings' });
+    const dark = within(dialog).getByRole('button', { name: /^Dark/ });
+    expect(dark.getAttribute('aria-pressed')).toBe('false');
+
+    fireEvent.click(dark);
+    expect(document.documentElement.dataset.theme).toBe('dark');
+    expect(localStorage.getItem('pv:theme')).toBe('dark');
+    expect(dark.getAttribute('aria-pressed')).toBe('true');
+
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Done' }));
+    expect(screen.queryByRole('dialog', { name: 'Settings' })).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Settings' }));
+    expect(
+      within(screen.getByRole('dialog', { name: 'Settings' }))
+        .getByRole('button', { name: /^Dark/ })
+        .getAttribute('aria-pressed'),
+    ).toBe('true');
   });
 });

@@ -1,5 +1,8 @@
-import { useEffect } from 'react';
+import { useEffect, useState } from 'react';
+import { runDailyCheck } from '../bridge/telemetry';
+import { followSystemTheme, installScaleShortcuts } from './appearance';
 import { ErrorBoundary } from './document/ErrorBoundary';
+import { RestartGuard, SettingsDialog, UpdateBar } from './settings';
 import { Shell } from './Shell';
 import { CloseConfirmDialog, DocumentProvider, PasswordPrompt, QuitDialog } from './store';
 import { TitleBar } from './TitleBar';
@@ -18,22 +21,43 @@ export function blockDropNavigation(target: Window = window): () => void {
   };
 }
 
-export function App() {
-  useEffect(() => blockDropNavigation(), []);
+/** The window's content; "Try again" after a drawing failure builds it, and starts it, afresh. */
+function Workspace() {
+  const [settingsOpen, setSettingsOpen] = useState(false);
+
+  // Once a day at most; the stored time stamp makes a second run the same day a no-op.
+  useEffect(() => {
+    runDailyCheck();
+  }, []);
 
   return (
-    <ErrorBoundary>
-      <div className="app">
-        <TitleBar />
-        <main className="workspace">
-          <DocumentProvider>
+    <DocumentProvider>
+      <RestartGuard>
+        <div className="app">
+          <TitleBar onOpenSettings={() => setSettingsOpen(true)} />
+          <UpdateBar />
+          <main className="workspace">
             <Shell />
             <PasswordPrompt />
             <CloseConfirmDialog />
             <QuitDialog />
-          </DocumentProvider>
-        </main>
-      </div>
+          </main>
+        </div>
+        {settingsOpen && <SettingsDialog onClose={() => setSettingsOpen(false)} />}
+      </RestartGuard>
+    </DocumentProvider>
+  );
+}
+
+export function App() {
+  useEffect(() => blockDropNavigation(), []);
+  // The stored theme is already on the page (main.tsx); from here "system" follows the desktop.
+  useEffect(() => followSystemTheme(), []);
+  useEffect(() => installScaleShortcuts(), []);
+
+  return (
+    <ErrorBoundary>
+      <Workspace />
     </ErrorBoundary>
   );
 }

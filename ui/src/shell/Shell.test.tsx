@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { Shell } from './Shell';
 import { DocumentProvider, PasswordPrompt } from './store';
@@ -32,6 +32,8 @@ beforeEach(() => {
         }
         return { handle: Number(args.id), meta: [{ wPx: 1600, hPx: 2000, wPt: 400, hPt: 500 }] };
       case 'pdf_reverse_pages':
+      case 'pdf_add_page_numbers':
+      case 'pdf_add_watermark':
         return { id: nextBlob++, size: 2048 };
       case 'pdf_is_xfa':
         return false;
@@ -74,6 +76,45 @@ describe('the document view', () => {
       false,
     );
   });
+
+  it('numbers the pages at once on “Add page numbers”, and Undo takes them off', async () => {
+    await openWorkspace();
+    fireEvent.click(screen.getByRole('button', { name: 'Add page numbers' }));
+    expect(await screen.findByText('Working…')).toBeTruthy();
+    await waitFor(() => expect(screen.queryByText('Working…')).toBeNull());
+    expect(sent('pdf_add_page_numbers')).toEqual([{ id: 1, options: {} }]);
+    const undo = screen.getByRole('button', { name: 'Undo' }) as HTMLButtonElement;
+    expect(undo.disabled).toBe(false);
+    fireEvent.click(undo);
+    await waitFor(() => expect(undo.disabled).toBe(true));
+  });
+
+  it('opens a tool’s panel in the dock, and closes it once its result is in', async () => {
+    await openWorkspace();
+    fireEvent.click(screen.getByRole('button', { name: 'Watermark PDF' }));
+    const dock = await screen.findByRole('region', { name: 'Watermark PDF' });
+    fireEvent.click(within(dock).getByRole('button', { name: 'Add watermark' }));
+    await waitFor(() => expect(screen.queryByRole('region', { name: 'Watermark PDF' })).toBeNull());
+    expect(sent('pdf_add_watermark')).toEqual([{ id: 1, options: { text: 'CONFIDENTIAL' } }]);
+    expect(screen.getByRole('region', { name: 'Pages' })).toBeTruthy();
+  });
+
+  it.each([
+    ['Rotate PDF', 'Rotate pages'],
+    ['Crop PDF', 'Crop pages'],
+  ])(
+    'opens the editor of “%s” in place of the viewer, hiding the document’s history',
+    async (tool, dock) => {
+      await openWorkspace();
+      fireEvent.click(screen.getByRole('button', { name: tool }));
+      const panel = await screen.findByRole('complementary', { name: dock });
+      const toolbar = within(screen.getByRole('toolbar', { name: 'Document' }));
+      expect(toolbar.queryByRole('button', { name: 'Undo' })).toBeNull();
+      fireEvent.click(within(panel).getByRole('button', { name: 'Close' }));
+      expect(screen.queryByRole('complementary', { name: dock })).toBeNull();
+      expect(toolbar.getByRole('button', { name: 'Undo' })).toBeTruthy();
+    },
+  );
 
   it('shows only the password notice for a tool picked on an encrypted document', async () => {
     locked.add('/docs/secret.pdf');

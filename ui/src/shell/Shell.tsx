@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { onFileDrop, pickPdfPath, readClientSettings, mergeClientSettings } from '../bridge';
-import { reversePages } from '../pdfops';
 import type { BlobHandle } from '../bridge';
+import { addPageNumbers, reversePages } from '../pdfops';
 import { DocumentView } from './document/DocumentView';
 import { ToolPage } from './document/ToolPage';
 import {
@@ -31,6 +31,7 @@ import { useOnline } from './hooks';
 // One-click tools whose operations exist; the others fail honestly until they are built.
 const ONE_CLICK_OPERATIONS: Readonly<Record<string, (pdf: BlobHandle) => Promise<BlobHandle>>> = {
   'reverse-pages': reversePages,
+  'page-numbers': (pdf) => addPageNumbers(pdf, {}),
 };
 
 function logFailure(error: unknown): void {
@@ -88,7 +89,7 @@ export function Shell() {
   }, []);
 
   const runOneClick = useCallback(
-    (toolId: string, pdf: BlobHandle) => {
+    (toolId: string, docId: string, pdf: BlobHandle) => {
       setOneClick({ toolId, error: null });
       const operation = ONE_CLICK_OPERATIONS[toolId];
       const run = operation
@@ -96,7 +97,9 @@ export function Shell() {
         : Promise.reject(new Error(`${toolId} has no operation in this build`));
       run.then(
         async (result) => {
-          await store.replace(result);
+          // The result belongs to the document it was made from, even if another tab came
+          // forward meanwhile.
+          await store.replace(result, docId);
           setOneClick((current) => (current?.toolId === toolId ? null : current));
         },
         (error: unknown) => {
@@ -131,7 +134,7 @@ export function Shell() {
             : { kind: route.surface, toolId: tool.id },
         );
       } else if (route.place === 'one-click') {
-        runOneClick(tool.id, doc.bytes);
+        runOneClick(tool.id, doc.id, doc.bytes);
       } else {
         setDocked({ toolId: tool.id, panel: route.panel });
       }

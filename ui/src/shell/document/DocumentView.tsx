@@ -1,3 +1,7 @@
+import { CropEditor } from '../../pdfops/crop/CropEditor';
+import { DOCK_PANEL_TOOLS } from '../../pdfops/dock/dockTools';
+import { ToolDock } from '../../pdfops/dock/ToolDock';
+import { RotateEditor } from '../../pdfops/rotate/RotateEditor';
 import { Note } from '../widgets';
 import { useDocument, type DocumentRecord } from '../store';
 import { findTool, ToolRail, type RailGroup } from '../tools';
@@ -67,18 +71,19 @@ export function DocumentView(props: DocumentViewProps) {
         onClose={props.onCloseOneClick}
       />
     );
-  } else if (props.docked) {
+  } else if (props.docked?.panel === 'tool-dock' && DOCK_PANEL_TOOLS.has(props.docked.toolId)) {
     rightRail = (
-      <RailPanel
+      <ToolDock
+        key={`${doc.id}:${props.docked.toolId}`}
+        toolId={props.docked.toolId}
         title={toolName(props.docked.toolId)}
+        doc={doc}
         onClose={props.onCloseDocked}
-        footer={
-          props.docked.toolId === 'split-pdf'
-            ? 'Saves the parts to a folder you pick, leaving the open document as it is.'
-            : undefined
-        }
       />
     );
+  } else if (props.docked) {
+    // Panels still to come keep an empty frame the user can close.
+    rightRail = <RailPanel title={toolName(props.docked.toolId)} onClose={props.onCloseDocked} />;
   } else if (props.thumbsOpen) {
     rightRail = (
       <PagesPane
@@ -137,7 +142,25 @@ export function DocumentView(props: DocumentViewProps) {
             onToggle={props.onToggleRail}
           />
         </div>
-        {props.surface ? (
+        {props.surface?.kind === 'rotate-editor' ? (
+          <RotateEditor
+            key={`${doc.id}:${doc.rev}`}
+            doc={doc}
+            zoom={props.zoom}
+            onClose={props.onCloseSurface}
+          />
+        ) : props.surface?.kind === 'crop-editor' ? (
+          <CropEditor
+            key={`${doc.id}:${doc.rev}`}
+            doc={doc}
+            zoom={props.zoom}
+            scrollTarget={props.scrollTarget}
+            onScrollTarget={props.onScrollTarget}
+            onCurrentPage={props.onCurrentPage}
+            onPageCount={props.onPageCount}
+            onClose={props.onCloseSurface}
+          />
+        ) : props.surface ? (
           <SurfaceFrame title={toolName(props.surface.toolId)} onClose={props.onCloseSurface} />
         ) : (
           <>

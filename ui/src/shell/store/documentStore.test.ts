@@ -291,6 +291,19 @@ describe('revisions', () => {
     expect(state().activeId).toBe(other.id);
   });
 
+  it('installs work that ran in the background into the tab it was started on', async () => {
+    await openNamed('/other.pdf');
+    const [doc, other] = state().records as [DocumentRecord, DocumentRecord];
+    expect(state().activeId).toBe(other.id);
+
+    const next = host.blob();
+    await store.replace(next, doc.id);
+
+    const [docAfter, otherAfter] = state().records;
+    expect(docAfter).toMatchObject({ id: doc.id, bytes: next, past: [doc.bytes], dirty: true });
+    expect(otherAfter).toBe(other);
+  });
+
   it('discards a revision whose tab closed before it was ready', async () => {
     const doc = active();
     const resume = host.pauseRenderers();

@@ -346,9 +346,13 @@ export class DocumentStore {
 
   // ---- Revisions ----
 
-  /** Installs new bytes as the next revision of the document that is active now. */
-  readonly replace = async (content: DocumentContent): Promise<void> => {
-    const id = this.state.activeId;
+  /**
+   * Installs new bytes as the next revision of the document that is active now, or of `target`:
+   * work that ran in the background names the document it was made from, so a tab switch in the
+   * meantime cannot hand one document's result to another.
+   */
+  readonly replace = async (content: DocumentContent, target?: string): Promise<void> => {
+    const id = target === undefined ? this.state.activeId : this.find(target) ? target : null;
     if (id === null) {
       if (isBlobHandle(content)) this.drop([content]);
       return;

@@ -1,0 +1,111 @@
+#include "pv/compress.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "ops/qpdf_guard.h"
+#include "pdf/qpdf_document.h"
+#include "pv/error.h"
+#include "render/image_encode.h"
+#include "render/mupdf_renderer.h"
+
+namespace pv {
+namespace {
+
+// The JPEG of one page, and the page's displayed size in points.
+struct PagePicture {
+  Bytes jpeg;
+  int wPx = 0;
+  int hPx = 0;
+  double wPt = 0;
+  double hPt = 0;
+};
+
+std::string num(double value) {
+  char text[400];
+  std::snprintf(text, sizeof text, "%.4f", value);
+  std::string out(text);
+  while (out.back() == '0') out.pop_back();
+  if (out.back() == '.') out.pop_back();
+  return out;
+}
+
+PagePicture picture(render::MupdfRenderer& renderer, int index, int width, int quality) {
+  PagePicture page;
+  {
+    // The raster is over opaque white already, so transparent areas come out white; it is
+    // dropped at the end of this block, before the next page is drawn.
+    const auto raster = renderer.draw(index, width, kRenderTimeLimitMs);
+    page.jpeg = render::encodeJpeg(raster.view, quality);
+    page.wPx = raster.view.width;
+    page.hPx = raster.view.height;
+  }
+  const fz_rect& bounds = renderer.pageBounds(index);
+  page.wPt = mupdf::rectWidth(bounds);
+  page.hPt = mupdf::rectHeight(bounds);
+  return page;
+}
+
+// A page of the picture's size in points showing nothing but the picture.
+void addPicturePage(QPDF& pdf, PagePicture&& picture) {
+  auto data = std::make_shared<Buffer>(picture.jpeg.size());
+  std::memcpy(data->getBuffer(), picture.jpeg.data(), picture.jpeg.size());
+  picture.jpeg = Bytes();
+  auto image = QPDFObjectHandle::newStream(&pdf);
+  image.replaceStreamData(data, QPDFObjectHandle::newName("/DCTDecode"),
+                          QPDFObjectHandle::newNull());
+  auto dict = image.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(picture.wPx));
+  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(picture.hPx));
+  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
+  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+
+  const std::string w = num(picture.wPt);
+  const std::string h = num(picture.hPt);
+  auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + w + " " + h +
+                                      "] /Resources << /XObject << >> >> >>");
+  page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                   &pdf, "q " + w + " 0 0 " + h + " 0 0 cm /Im0 Do Q\n"));
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+}
+
+}  // namespace
+
+std::optional<CompressionLevel> compressionLevelNamed(std::string_view name) {
+  if (name == "light") return kCompressLight;
+  if (name == "strong") return kCompressStrong;
+  return std::nullopt;
+}
+
+Bytes compressPages(ByteView input, const CompressionLevel& level,
+                    const std::function<void(int, int)>& progress) {
+  if (level.width <= 0 || level.width > render::MupdfRenderer::kMaxSide ||
+      !(level.quality > 0 && level.quality <= 1)) {
+    throw Error(Error::Kind::InvalidArgument,
+                "compression needs a width in pixels and a quality above 0 up to 1");
+  }
+  const int quality = static_cast<int>(std::lround(level.quality * 100));
+  // The source is only drawn, never parsed for writing: what the renderer opens is compressed.
+  const auto renderer = render::MupdfRenderer::open(nullptr, input, level.width, {});
+  auto result = pdf::createEmpty();
+  const int count = renderer->pageCount();
+  for (int i = 0; i < count; ++i) {
+    auto page = picture(*renderer, i, level.width, quality);
+    ops::guarded([&] { addPicturePage(*result, std::move(page)); });
+    if (progress) progress(i + 1, count);
+  }
+  return ops::guarded([&] {
+    pdf::stampInformation(*result);
+    return pdf::save(*result);
+  });
+}
+
+}  // namespace pv

@@ -1,0 +1,76 @@
+#include "updater/updater_commands.h"
+
+#include <atomic>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+#include "common/log.h"
+
+namespace pv::updater {
+namespace {
+
+struct Shared {
+  UpdaterConfig config;
+  Emit emit;
+  // Two installs at once (the update bar and the settings dialog) would race for the same file.
+  std::atomic<bool> installing{false};
+};
+
+// Runs `work` on a new thread and answers its reply from there. The commands are queued as
+// RunOn::Files, whose answer may be given from any thread: the dispatcher carries it to the main
+// thread. False, with nothing answered, when no thread can be started.
+template <typename Work>
+bool onOwnThread(const char* command, const Respond& respond, Work work) {
+  try {
+    std::thread([respond, work = std::move(work)]() mutable { respond(work()); }).detach();
+    return true;
+  } catch (const std::system_error& error) {
+    log::warning(command, error.what());
+    return false;
+  }
+}
+
+}  // namespace
+
+void addUpdaterCommands(CommandSet& set, UpdaterConfig config, Emit emit) {
+  auto shared = std::make_shared<Shared>();
+  shared->config = std::move(config);
+  shared->emit = std::move(emit);
+
+  set.add({"update_check", {}, RunOn::Files, [shared](const Request&, Respond respond) {
+             const bool started = onOwnThread("update_check", respond, [shared] {
+               std::string cause;
+               auto release = checkForUpdate(shared->config, &cause);
+               if (!cause.empty()) log::warning("update_check", cause);
+               return release ? Reply::json(offerJson(*release, shared->config.currentVersion))
+                              : Reply::null();
+             });
+             if (!started) respond(Reply::null());
+           }});
+
+  set.add({"update_install", {}, RunOn::Files, [shared](const Request&, Respond respond) {
+             if (shared->installing.exchange(true)) {
+               respond(Reply::error("An update is already being installed."));
+               return;
+             }
+             const bool started = onOwnThread("update_install", respond, [shared] {
+               auto result = downloadAndInstall(
+                   shared->config, [&shared](std::uint64_t downloaded, std::uint64_t total) {
+                     if (shared->emit) {
+                       shared->emit("update-progress",
+                                    {{"downloaded", downloaded}, {"total", total}});
+                     }
+                   });
+               shared->installing = false;
+               if (!result.installed) return Reply::error(result.sentence, result.cause);
+               return Reply::null();
+             });
+             if (!started) {
+               shared->installing = false;
+               respond(Reply::error("Could not install the update.", "no thread for the download"));
+             }
+           }});
+}
+
+}  // namespace pv::updater

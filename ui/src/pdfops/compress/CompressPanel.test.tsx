@@ -1,0 +1,93 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useDocument, type DocumentContextValue } from '../../shell/store';
+import { ToolDock } from '../dock/ToolDock';
+import { deferred, installTestHost, testDocument, type TestHost } from '../dock/testHost';
+import { progressText } from './progressText';
+
+vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
+
+let host: TestHost;
+let replace: ReturnType<typeof vi.fn>;
+
+beforeEach(() => {
+  host = installTestHost();
+  replace = vi.fn(async () => {});
+  vi.mocked(useDocument).mockReturnValue({
+    replace,
+    activeId: 'doc-1',
+  } as unknown as DocumentContextValue);
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+});
+
+afterEach(cleanup);
+
+function open() {
+  render(
+    <ToolDock
+      toolId="compress-pdf"
+      title="Compress PDF"
+      doc={testDocument({ blobId: 16 })}
+      onClose={() => {}}
+    />,
+  );
+}
+
+const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
+
+describe('the compress panel', () => {
+  it.each([
+    ['Light', 'light'],
+    ['Strong', 'strong'],
+  ])('compresses at “%s” and installs the result', async (label, level) => {
+    host.answer('pdf_compress_pages', () => ({ id: 60, size: 1 }));
+    open();
+    expect(screen.getByRole('group', { name: 'Compression' })).toBeTruthy();
+    expect(button('Light').getAttribute('aria-pressed')).toBe('true');
+    fireEvent.click(button(label));
+    fireEvent.click(button('Compress'));
+    await waitFor(() => expect(replace).toHaveBeenCalledWith({ id: 60, size: 1 }));
+    const [call] = host.calls('pdf_compress_pages');
+    expect(call).toEqual({ id: 16, level, taskId: expect.any(String) });
+  });
+
+  it('counts the pages as the host reports its own task, and only its own', async () => {
+    const answer = deferred<unknown>();
+    host.answer('pdf_compress_pages', () => answer.promise);
+    open();
+    fireEvent.click(button('Compress'));
+    expect(button('Compress').disabled).toBe(true);
+    await waitFor(() => expect(host.calls('pdf_compress_pages')).toHaveLength(1));
+    const taskId = host.calls('pdf_compress_pages')[0]?.taskId;
+
+    act(() => host.emit('pdf-progress', { taskId, done: 0, total: 4 }));
+    expect(screen.getByText('Compressing page 1 of 4…')).toBeTruthy();
+    act(() => host.emit('pdf-progress', { taskId: 'someone-else', done: 7, total: 9 }));
+    act(() => host.emit('pdf-progress', { taskId, done: 2, total: 4 }));
+    expect(screen.getByText('Compressing page 3 of 4…')).toBeTruthy();
+
+    await act(async () => answer.resolve({ id: 61, size: 1 }));
+    expect(screen.queryByText(/^Compressing page/)).toBeNull();
+    // Late events of a finished task change nothing.
+    act(() => host.emit('pdf-progress', { taskId, done: 4, total: 4 }));
+    expect(screen.queryByText(/^Compressing page/)).toBeNull();
+  });
+
+  it('shows only the dock’s sentence when compressing fails', async () => {
+    host.answer('pdf_compress_pages', () => {
+      throw new Error('[internal] Could not compress a page.');
+    });
+    open();
+    fireEvent.click(button('Compress'));
+    expect((await screen.findByRole('alert')).textContent).toBe('Could not apply this tool.');
+    expect(replace).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    [0, 5, 'Compressing page 1 of 5…'],
+    [4, 5, 'Compressing page 5 of 5…'],
+    [5, 5, 'Compressing page 5 of 5…'],
+  ])('after %d of %d pages reads “%s”', (done, total, text) => {
+    expect(progressText(done, total)).toBe(text);
+  });
+});

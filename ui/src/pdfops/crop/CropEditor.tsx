@@ -1,0 +1,124 @@
+import { useRef, useState } from 'react';
+import { releaseBlob } from '../../bridge/blobs';
+import { userMessage } from '../../shell/messages';
+import { measureContentBounds, type NormRect } from '../../shell/rendering';
+import { useDocument, type DocumentRecord } from '../../shell/store';
+import { PageViewer } from '../../shell/viewer';
+import { useBusy } from '../../shell/widgets';
+import { useMounted } from '../dock/useMounted';
+import { CropDock } from './CropDock';
+import { CropOverlay } from './CropOverlay';
+import { cropPages } from './cropPages';
+import {
+  aroundContent,
+  coversWholePage,
+  evenMargin,
+  INITIAL_CROP,
+  INITIAL_MARGIN,
+  WHOLE_PAGE,
+} from './rects';
+import '../dock/dock.css';
+import './crop.css';
+
+export interface CropEditorProps {
+  doc: DocumentRecord;
+  zoom: number;
+  scrollTarget: number | null;
+  onScrollTarget(page: number | null): void;
+  onCurrentPage(page: number): void;
+  onPageCount(count: number): void;
+  onClose(): void;
+}
+
+function logFailure(error: unknown): void {
+  console.error(error);
+}
+
+/** One crop box, drawn over every page, applied to every page. */
+export function CropEditor(props: CropEditorProps) {
+  const { doc, onClose } = props;
+  const { replace, activeId } = useDocument();
+  const [rect, setRect] = useState<NormRect>(INITIAL_CROP);
+  const [margin, setMargin] = useState(INITIAL_MARGIN);
+  const [measuring, setMeasuring] = useState<{ done: number; total: number } | null>(null);
+  const [busy, runBusy] = useBusy();
+  const [error, setError] = useState<string | null>(null);
+  const mounted = useMounted();
+  const active = useRef(activeId);
+  active.current = activeId;
+
+  const autoTrim = () =>
+    void runBusy(async () => {
+      setError(null);
+      try {
+        const bounds = await measureContentBounds(doc.bytes, (done, total) => {
+          if (mounted.current) setMeasuring({ done, total });
+        });
+        // Only the first page decides; a blank one leaves the box where it was.
+        const content = bounds[0];
+        if (content && mounted.current) setRect(aroundContent(content));
+      } catch (failure) {
+        logFailure(failure);
+        if (mounted.current) setError('Could not detect the content margins.');
+      } finally {
+        if (mounted.current) setMeasuring(null);
+      }
+    });
+
+  const crop = () => {
+    const chosen = rect;
+    void runBusy(async () => {
+      setError(null);
+      try {
+        const result = await cropPages(
+          doc.bytes,
+          doc.renderer.meta.map(() => chosen),
+        );
+        if (!mounted.current || active.current !== doc.id) {
+          await releaseBlob(result).catch(logFailure);
+          return;
+        }
+        await replace(result);
+        onClose();
+      } catch (failure) {
+        const sentence = userMessage(failure, 'Could not crop the PDF.');
+        if (mounted.current) setError(sentence);
+      }
+    });
+  };
+
+  return (
+    <div className="crop-editor">
+      <div className="crop-view">
+        <PageViewer
+          renderer={doc.renderer}
+          revision={doc.rev}
+          zoom={props.zoom}
+          scrollTarget={props.scrollTarget}
+          onScrolled={() => props.onScrollTarget(null)}
+          onCurrentPage={props.onCurrentPage}
+          onPageCount={props.onPageCount}
+          isXfa={doc.isXfa}
+          overlay={(_, width, height) => (
+            <CropOverlay rect={rect} width={width} height={height} onChange={setRect} />
+          )}
+        />
+      </div>
+      <CropDock
+        error={error}
+        busy={busy}
+        measuring={measuring}
+        margin={margin}
+        canCrop={!coversWholePage(rect)}
+        onWholePage={() => setRect(WHOLE_PAGE)}
+        onAutoTrim={autoTrim}
+        onMargin={(percent) => {
+          setMargin(percent);
+          setRect(evenMargin(percent));
+        }}
+        onCrop={crop}
+        onClose={onClose}
+      />
+    </div>
+  );
+}

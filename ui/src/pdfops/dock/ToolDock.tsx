@@ -1,0 +1,82 @@
+import { useCallback, useRef, useState } from 'react';
+import { releaseBlob } from '../../bridge/blobs';
+import { RailPanel } from '../../shell/document/RailPanel';
+import { userMessage } from '../../shell/messages';
+import { useDocument, type DocumentRecord } from '../../shell/store';
+import { Note, useBusy } from '../../shell/widgets';
+import { DockBody } from './DockBody';
+import { APPLY_FAILED, SPLIT_FINE_PRINT } from './dockTools';
+import type { DockOperation } from './types';
+import { useMounted } from './useMounted';
+import './dock.css';
+
+export interface ToolDockProps {
+  toolId: string;
+  /** The tool's name, as the tool table gives it. */
+  title: string;
+  doc: DocumentRecord;
+  onClose(): void;
+}
+
+function logFailure(error: unknown): void {
+  console.error(error);
+}
+
+/** The right-hand frame in which a tool works on the open document, one run at a time. */
+export function ToolDock({ toolId, title, doc, onClose }: ToolDockProps) {
+  const { replace, activeId } = useDocument();
+  const [busy, runBusy] = useBusy();
+  const [error, setError] = useState<string | null>(null);
+  const mounted = useMounted();
+  // Read after an operation finishes, when the render that started it is long gone.
+  const active = useRef(activeId);
+  active.current = activeId;
+
+  const run = useCallback(
+    async (work: () => Promise<void>, fallback: string): Promise<boolean> => {
+      const finished = await runBusy(async () => {
+        setError(null);
+        try {
+          await work();
+          return true;
+        } catch (failure) {
+          const sentence = userMessage(failure, fallback);
+          if (mounted.current) setError(sentence);
+          return false;
+        }
+      });
+      return finished === true;
+    },
+    [runBusy],
+  );
+
+  const { id, bytes, name } = doc;
+  const apply = useCallback(
+    (operation: DockOperation) => {
+      void run(async () => {
+        const result = await operation(bytes, name);
+        // Closing the dock, or bringing another document forward, gives up on the run: its
+        // result must not land on whatever is showing now.
+        if (!mounted.current || active.current !== id) {
+          await releaseBlob(result).catch(logFailure);
+          return;
+        }
+        await replace(result);
+      }, APPLY_FAILED);
+    },
+    [run, bytes, name, id, replace],
+  );
+
+  return (
+    <RailPanel
+      title={title}
+      onClose={onClose}
+      footer={toolId === 'split-pdf' ? SPLIT_FINE_PRINT : undefined}
+    >
+      <div className="tool-dock">
+        {error && <Note kind="error">{error}</Note>}
+        <DockBody toolId={toolId} doc={doc} busy={busy} apply={apply} run={run} />
+      </div>
+    </RailPanel>
+  );
+}

@@ -1,0 +1,167 @@
+import { useEffect, useMemo, useState } from 'react';
+import { pickFolder } from '../../bridge/dialogs';
+import { openFolderPath } from '../../bridge/files';
+import {
+  BusyButton,
+  LabelledField,
+  Note,
+  SegmentedControl,
+  type SegmentOption,
+} from '../../shell/widgets';
+import { countPages } from '../assembly';
+import { counted } from '../dock/plural';
+import type { DockPanelProps } from '../dock/types';
+import { useMounted } from '../dock/useMounted';
+import { planSplit, type SplitMode } from '../pageLists';
+import { ReplaceFilesDialog } from './ReplaceFilesDialog';
+import { partPath } from './splitFiles';
+import { existingPaths, writeParts, type PartFile } from './writeParts';
+import './split.css';
+
+const SPLIT_FAILED = 'Could not split the PDF.';
+
+const MODES: readonly SegmentOption<SplitMode>[] = [
+  { value: 'ranges', label: 'Ranges' },
+  { value: 'every', label: 'Every N' },
+  { value: 'each', label: 'Each page' },
+];
+
+function logFailure(error: unknown): void {
+  console.error(error);
+}
+
+/** Writes parts of the open document to a folder; the document itself stays as it is. */
+export function SplitPanel({ doc, busy, run }: DockPanelProps) {
+  const [count, setCount] = useState<number | null>(null);
+  const [mode, setMode] = useState<SplitMode>('ranges');
+  const [ranges, setRanges] = useState('');
+  const [perFile, setPerFile] = useState(1);
+  // Files already in the chosen folder wait for the user's word before they are replaced.
+  const [question, setQuestion] = useState<{
+    folder: string;
+    files: PartFile[];
+    existing: string[];
+  } | null>(null);
+  const [saved, setSaved] = useState<{ folder: string; parts: number } | null>(null);
+  const mounted = useMounted();
+
+  const pdf = doc.bytes;
+  useEffect(() => {
+    let live = true;
+    countPages(pdf).then((pages) => {
+      if (!live) return;
+      setCount(pages);
+      setRanges(`1-${pages}`);
+    }, logFailure);
+    return () => {
+      live = false;
+    };
+  }, [pdf]);
+
+  const plan = useMemo(
+    () => (count === null ? [] : planSplit(mode, count, ranges, perFile)),
+    [count, mode, ranges, perFile],
+  );
+
+  const write = async (folder: string, files: PartFile[]) => {
+    await writeParts(pdf, files);
+    if (mounted.current) setSaved({ folder, parts: files.length });
+  };
+
+  const split = async () => {
+    let folder: string | null;
+    try {
+      folder = await pickFolder();
+    } catch (error) {
+      logFailure(error);
+      return;
+    }
+    if (folder === null || !mounted.current) return;
+    const chosen = folder;
+    const files = plan.map((part, index) => ({
+      part,
+      path: partPath(chosen, doc.name, index + 1, part),
+    }));
+    await run(async () => {
+      const existing = await existingPaths(files);
+      if (existing.length > 0) {
+        if (mounted.current) setQuestion({ folder: chosen, files, existing });
+        return;
+      }
+      await write(chosen, files);
+    }, SPLIT_FAILED);
+  };
+
+  if (saved) {
+    return (
+      <div className="dock-panel">
+        <Note kind="ok">{`Saved ${counted(saved.parts, 'PDF', 'PDFs')}.`}</Note>
+        <div className="dock-actions">
+          <button
+            type="button"
+            className="button"
+            onClick={() => openFolderPath(saved.folder).catch(logFailure)}
+          >
+            Show in folder
+          </button>
+          <button type="button" className="button" onClick={() => setSaved(null)}>
+            Run again
+          </button>
+        </div>
+      </div>
+    );
+  }
+
+  return (
+    <div className="dock-panel">
+      <LabelledField label="Split by">
+        <SegmentedControl options={MODES} value={mode} onChange={(value) => setMode(value)} />
+      </LabelledField>
+      {mode === 'ranges' && (
+        <LabelledField label={count === null ? 'Ranges' : `Ranges (1-${count})`}>
+          <input
+            className="dock-input"
+            type="text"
+            placeholder="e.g. 1-2, 3-5, 6"
+            value={ranges}
+            onChange={(event) => setRanges(event.target.value)}
+          />
+        </LabelledField>
+      )}
+      {mode === 'every' && (
+        <LabelledField label="Pages per file">
+          <input
+            className="dock-input"
+            type="number"
+            min={1}
+            max={count ?? undefined}
+            value={perFile}
+            onChange={(event) => {
+              const entered = event.target.valueAsNumber;
+              setPerFile(Number.isFinite(entered) ? Math.max(1, entered) : 1);
+            }}
+          />
+        </LabelledField>
+      )}
+      {count !== null && plan.length > 0 && (
+        <p className="dock-line">{`Will create ${counted(plan.length, 'PDF', 'PDFs')}.`}</p>
+      )}
+      <BusyButton busy={busy} disabled={plan.length === 0} onClick={() => void split()}>
+        {plan.length > 0
+          ? `Split into ${counted(plan.length, 'file', 'files')}`
+          : 'Split into files'}
+      </BusyButton>
+      {question && (
+        <ReplaceFilesDialog
+          paths={question.existing}
+          onCancel={() => setQuestion(null)}
+          onReplace={() => {
+            const { folder, files } = question;
+            setQuestion(null);
+            void run(() => write(folder, files), SPLIT_FAILED);
+          }}
+        />
+      )}
+    </div>
+  );
+}

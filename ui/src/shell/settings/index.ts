@@ -1,0 +1,3 @@
+export { RestartGuard, useRequestRestart } from './RestartGuard';
+export { SettingsDialog, type SettingsDialogProps } from './SettingsDialog';
+export { UpdateBar, type UpdateBarProps } from './UpdateBar';
