@@ -59,6 +59,7 @@ int run(int argc, char** argv, bool& restart) {
       [&window](bool dark) { window.emit("theme-changed", dark ? "dark" : "light"); });
   pv::platform::addWindowCommands(commands, window, appearance);
   pv::platform::addDialogCommands(commands, window.gtkWindow());
+  if (options.automation) pv::platform::addAutomationDialogAnswers(commands);
   auto emitToPage = [&window](const std::string& event, const nlohmann::json& payload) {
     pv::runOnMain([&window, event, payload] { window.emit(event, payload); });
   };

@@ -1,5 +1,6 @@
 #include "platform/dialogs.h"
 
+#include <deque>
 #include <filesystem>
 #include <memory>
 
@@ -72,7 +73,29 @@ nlohmann::json takeFilenames(GtkFileChooser* chooser) {
   return paths;
 }
 
+// Answers queued by an automated session; empty in normal use.
+std::deque<nlohmann::json>& queuedAnswers() {
+  static std::deque<nlohmann::json> answers;
+  return answers;
+}
+
+bool answerFromQueue(Respond& respond) {
+  auto& answers = queuedAnswers();
+  if (answers.empty()) return false;
+  auto answer = std::move(answers.front());
+  answers.pop_front();
+  respond(Reply::json(std::move(answer)));
+  return true;
+}
+
 }  // namespace
+
+void addAutomationDialogAnswers(CommandSet& set) {
+  set.add({"automation_answer_dialog", {}, RunOn::Main, answerNow([](const Request& request) {
+             queuedAnswers().push_back(request.args.value("answer", nlohmann::json()));
+             return Reply::null();
+           })});
+}
 
 void addDialogCommands(CommandSet& set, GtkWindow* parent) {
   set.add({"dialog_open",
@@ -80,6 +103,7 @@ void addDialogCommands(CommandSet& set, GtkWindow* parent) {
             {"directory", ArgType::Boolean, true},
             {"title", ArgType::String, true}},
            RunOn::Main, [parent](const Request& request, Respond respond) {
+             if (answerFromQueue(respond)) return;
              const bool multiple = request.args.value("multiple", false);
              const bool directory = request.args.value("directory", false);
              const auto title = request.args.value("title", std::string(directory ? "Choose a folder" : "Open"));
@@ -101,6 +125,7 @@ void addDialogCommands(CommandSet& set, GtkWindow* parent) {
   set.add({"dialog_save",
            {{"defaultPath", ArgType::String, true}, {"title", ArgType::String, true}},
            RunOn::Main, [parent](const Request& request, Respond respond) {
+             if (answerFromQueue(respond)) return;
              const auto title = request.args.value("title", std::string("Save"));
              GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
                  title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");

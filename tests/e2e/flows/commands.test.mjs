@@ -55,7 +55,7 @@ test('commands outside the permission set are unknown', async () => {
     'window_hide',
     'window_set_focus',
     'app_quit',
-    'send_telemetry_ping',
+    'automation_answer_dialog_x',
   ]) {
     assert.deepEqual(await app.invoke(name), { ok: false, error: `unknown command ${name}` });
   }

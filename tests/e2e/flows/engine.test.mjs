@@ -64,7 +64,11 @@ test('engine failures name their kind so the page can ask for a password', async
     assert.equal(result.ok, false);
     assert.match(result.error, expected);
   }
-  const opened = await app.invoke('renderer_open', { id: blob.id, baseWidth: 600, password: 'user' });
+  const opened = await app.invoke('renderer_open', {
+    id: blob.id,
+    baseWidth: 600,
+    password: 'user',
+  });
   assert.equal(opened.ok, true, opened.error);
   const merged = await app.invoke('pdf_merge', { ids: [blob.id] });
   assert.match(merged.error, /^\[encrypted\]/);
@@ -75,8 +79,12 @@ test('page operations take blob ids and answer new blobs', async () => {
   const merged = (await app.invoke('pdf_merge', { ids: [blob.id, blob.id, blob.id] })).value;
   assert.notEqual(merged.id, blob.id);
   assert.deepEqual(await app.invoke('pdf_count_pages', { id: merged.id }), { ok: true, value: 3 });
-  const reversed = (await app.invoke('pdf_extract_pages', { id: merged.id, indices: [2, 0] })).value;
-  assert.deepEqual(await app.invoke('pdf_count_pages', { id: reversed.id }), { ok: true, value: 2 });
+  const reversed = (await app.invoke('pdf_extract_pages', { id: merged.id, indices: [2, 0] }))
+    .value;
+  assert.deepEqual(await app.invoke('pdf_count_pages', { id: reversed.id }), {
+    ok: true,
+    value: 2,
+  });
   const out = join(app.home, 'two.pdf');
   await app.invoke('blob_write_path', { id: reversed.id, path: out });
   assert.equal(execFileSync('qpdf', ['--show-npages', out], { encoding: 'utf8' }).trim(), '2');

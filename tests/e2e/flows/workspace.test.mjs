@@ -8,11 +8,23 @@ import { launchAgain, startApp, waitFor } from '../harness.mjs';
 import { encrypt, makePdf } from '../pdfs.mjs';
 
 const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-pdfs-'));
-const report = ['Quarterly summary', 'Revenue by region', 'Zebra crossing ahead', 'Costs', 'Staff', 'Outlook', 'Risks', 'Appendix'];
+const report = [
+  'Quarterly summary',
+  'Revenue by region',
+  'Zebra crossing ahead',
+  'Costs',
+  'Staff',
+  'Outlook',
+  'Risks',
+  'Appendix',
+];
 const reportPdf = makePdf(folder, 'Report', report);
 const onePage = makePdf(folder, 'memo', ['A short memo']);
 
-const byName = (role, name) => By.xpath(`//*[@aria-label=${JSON.stringify(name)} or (self::${role} and normalize-space(.)=${JSON.stringify(name)})]`);
+const byName = (role, name) =>
+  By.xpath(
+    `//*[@aria-label=${JSON.stringify(name)} or (self::${role} and normalize-space(.)=${JSON.stringify(name)})]`,
+  );
 const button = (name) => byName('button', name);
 const textOnScreen = (driver, text) =>
   driver.executeScript('return document.body.innerText.includes(arguments[0])', text);
@@ -50,7 +62,10 @@ test('a password-protected file opens through the prompt; unsaved work is guarde
     const { driver } = app;
     const password = await driver.wait(until.elementLocated(button('Password')), 10000);
     await password.sendKeys('wrong', Key.ENTER);
-    await waitFor(() => textOnScreen(driver, 'That password was incorrect. Try again.'), 'the wrong-password line');
+    await waitFor(
+      () => textOnScreen(driver, 'That password was incorrect. Try again.'),
+      'the wrong-password line',
+    );
     await password.clear();
     await password.sendKeys('open-sesame', Key.ENTER);
     await waitFor(async () => (await renderedPages(driver)) >= 1, 'the unlocked page');
@@ -61,11 +76,18 @@ test('a password-protected file opens through the prompt; unsaved work is guarde
     await driver.wait(until.elementLocated(button('Report.pdf, unsaved changes')), 10000);
     await driver.findElement(button('Close Report.pdf')).click();
     await waitFor(
-      () => textOnScreen(driver, '“Report.pdf” has changes you haven’t saved to a file. Close it and lose them?'),
+      () =>
+        textOnScreen(
+          driver,
+          '“Report.pdf” has changes you haven’t saved to a file. Close it and lose them?',
+        ),
       'the close confirmation',
     );
     await driver.findElement(button('Discard & close')).click();
-    await waitFor(async () => (await driver.findElements(button('Close Report.pdf'))).length === 0, 'the tab to close');
+    await waitFor(
+      async () => (await driver.findElements(button('Close Report.pdf'))).length === 0,
+      'the tab to close',
+    );
 
     await launchAgain([reportPdf], { env: app.env, cwd: folder });
     await driver.wait(until.elementLocated(button('Report.pdf')), 10000);
@@ -73,7 +95,11 @@ test('a password-protected file opens through the prompt; unsaved work is guarde
     await driver.wait(until.elementLocated(button('Report.pdf, unsaved changes')), 10000);
     await app.invoke('window_close');
     await waitFor(
-      () => textOnScreen(driver, 'One open document has changes you haven’t saved to a file. Quit and lose them?'),
+      () =>
+        textOnScreen(
+          driver,
+          'One open document has changes you haven’t saved to a file. Quit and lose them?',
+        ),
       'the quit dialog',
     );
     await driver.findElement(button('Keep working')).click();
@@ -89,10 +115,18 @@ test('a 13th document is refused with the limit sentence on the home screen', as
     const { driver } = app;
     await driver.wait(until.elementLocated(button('memo.pdf')), 10000);
     for (let i = 0; i < 12; i += 1) await launchAgain([onePage], { env: app.env, cwd: folder });
-    await waitFor(async () => (await driver.findElements(By.css('[role="tab"]'))).length >= 13, '12 document tabs');
+    await waitFor(
+      async () => (await driver.findElements(By.css('[role="tab"]'))).length >= 13,
+      '12 document tabs',
+    );
     // With 12 tabs the strip scrolls; the Home tab is clicked where it is.
-    await driver.executeScript("document.querySelector('[role=tablist] [aria-label=\"Home\"]').click()");
-    await waitFor(() => textOnScreen(driver, 'You can have up to 12 documents open. Close one first.'), 'the limit sentence');
+    await driver.executeScript(
+      'document.querySelector(\'[role=tablist] [aria-label="Home"]\').click()',
+    );
+    await waitFor(
+      () => textOnScreen(driver, 'You can have up to 12 documents open. Close one first.'),
+      'the limit sentence',
+    );
   } finally {
     await app.stop();
   }
