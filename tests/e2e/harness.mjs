@@ -145,3 +145,21 @@ export async function recordEvents(driver) {
     };`);
   return () => driver.executeScript('return window.__recorded');
 }
+
+/**
+ * Clicks the element `locator` finds, finding it again when React replaced it between the find
+ * and the click (the driver then reports it missing or stale).
+ */
+export async function clickWhenReady(driver, locator, ms = 10000) {
+  const deadline = Date.now() + ms;
+  for (;;) {
+    try {
+      await (await driver.findElement(locator)).click();
+      return;
+    } catch (error) {
+      const retry = ['NoSuchElementError', 'StaleElementReferenceError'].includes(error.name);
+      if (!retry || Date.now() > deadline) throw error;
+      await sleep(100);
+    }
+  }
+}

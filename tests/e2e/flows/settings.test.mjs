@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
 import { By, Key, until } from 'selenium-webdriver';
-import { freePort, startApp, waitFor } from '../harness.mjs';
+import { clickWhenReady, freePort, startApp, waitFor } from '../harness.mjs';
 
 const button = (name) =>
   By.xpath(
@@ -44,7 +44,7 @@ test('the update bar offers a newer build and “Later” hides it', async () =>
     'the update bar',
     15000,
   );
-  await driver.findElement(button('Later')).click();
+  await clickWhenReady(driver, button('Later'));
   await waitFor(
     async () => !(await textOnScreen(driver, 'version 9.9.9 is ready to install')),
     'the bar to hide',
@@ -58,7 +58,7 @@ test('settings switch to the dark palette, the size shortcut steps the interface
       "return getComputedStyle(document.documentElement).getPropertyValue('--bg').trim()",
     );
   const light = await background();
-  await driver.findElement(button('Settings')).click();
+  await clickWhenReady(driver, button('Settings'));
   await driver
     .wait(until.elementLocated(By.xpath("//button[contains(normalize-space(.), 'Dark')]")), 5000)
     .click();

@@ -5,7 +5,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
-import { APP, startApp, waitFor } from '../harness.mjs';
+import { APP, clickWhenReady, startApp, waitFor } from '../harness.mjs';
 import { makePdf } from '../pdfs.mjs';
 
 const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-tools-'));
@@ -27,14 +27,14 @@ before(async () => {
 after(async () => app?.stop());
 
 async function pick(tool) {
-  await app.driver.findElement(button(tool)).click();
+  await clickWhenReady(app.driver, button(tool));
 }
 
 // The document as it stands, saved through the save dialog and read back with pvpdf.
 async function savedText(name) {
   const path = join(folder, name);
   await app.invoke('automation_answer_dialog', { answer: path });
-  await app.driver.findElement(button('Save as…')).click();
+  await clickWhenReady(app.driver, button('Save as…'));
   await waitFor(() => existsSync(path), 'the save');
   // The button reads "Saved ✓" for a moment; later saves find it by its own name again.
   await waitFor(() => textOnScreen(app.driver, 'Save as…'), 'the save button to settle');
@@ -44,11 +44,11 @@ async function savedText(name) {
 test('a watermark is added to the open document and undone', async () => {
   const { driver } = app;
   await pick('Watermark PDF');
-  await driver.wait(until.elementLocated(button('Add watermark')), 5000).click();
+  await clickWhenReady(driver, button('Add watermark'));
   await driver.wait(until.elementLocated(button('Memo.pdf, unsaved changes')), 15000);
   // The watermark runs diagonally, where find does not look; the saved text shows it.
   assert.match(await savedText('marked.pdf'), /CONFIDENTIAL/);
-  await driver.findElement(button('Undo')).click();
+  await clickWhenReady(driver, button('Undo'));
   await waitFor(
     () =>
       driver.executeScript(
@@ -64,9 +64,9 @@ test('a document is split into a folder, one file per page', async () => {
   const out = join(folder, 'parts');
   mkdirSync(out);
   await pick('Split PDF');
-  await driver.wait(until.elementLocated(button('Each page')), 5000).click();
+  await clickWhenReady(driver, button('Each page'));
   await app.invoke('automation_answer_dialog', { answer: out });
-  await driver.wait(until.elementLocated(button('Split into 3 files')), 5000).click();
+  await clickWhenReady(driver, button('Split into 3 files'));
   await waitFor(() => textOnScreen(driver, 'Saved 3 PDFs.'), 'the split to finish');
   assert.deepEqual(readdirSync(out).sort(), [
     'Memo (1) p1.pdf',
@@ -83,14 +83,14 @@ test('cropping with an even margin changes the saved page size', async () => {
     const slider = document.querySelector('.crop-margin');
     Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set.call(slider, '10');
     slider.dispatchEvent(new Event('input', { bubbles: true }));`);
-  await driver.findElement(button('Crop')).click();
+  await clickWhenReady(driver, button('Crop'));
   await waitFor(
     async () => (await driver.findElements(By.css('.crop-margin'))).length === 0,
     'the crop to apply',
   );
   const saved = join(folder, 'cropped.pdf');
   await app.invoke('automation_answer_dialog', { answer: saved });
-  await driver.findElement(button('Save as…')).click();
+  await clickWhenReady(driver, button('Save as…'));
   await waitFor(() => textOnScreen(driver, 'Saved ✓'), 'the save');
   const info = execFileSync(pvpdf, ['info', saved], { encoding: 'utf8' });
   assert.match(info, /page 1: 240\.00 x 160\.00 pt/, info);

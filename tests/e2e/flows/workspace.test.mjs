@@ -4,7 +4,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { By, Key, until } from 'selenium-webdriver';
-import { launchAgain, startApp, waitFor } from '../harness.mjs';
+import { clickWhenReady, launchAgain, startApp, waitFor } from '../harness.mjs';
 import { encrypt, makePdf } from '../pdfs.mjs';
 
 const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-pdfs-'));
@@ -43,7 +43,7 @@ test('the launch file opens, pages render, find lands on the match’s page, the
     await field.sendKeys('ZEBRA');
     await waitFor(() => textOnScreen(driver, '3 / 8'), 'the viewer to reach page 3');
 
-    await driver.findElement(button('Hide pages')).click();
+    await clickWhenReady(driver, button('Hide pages'));
     await driver.findElement(button('Show pages'));
     await app.stop({ keepHome: true });
     app = await startApp({ home: app.home });
@@ -72,9 +72,9 @@ test('a password-protected file opens through the prompt; unsaved work is guarde
 
     await launchAgain([reportPdf], { env: app.env, cwd: folder });
     await driver.wait(until.elementLocated(button('Report.pdf')), 10000);
-    await driver.findElement(button('Reverse pages')).click();
+    await clickWhenReady(driver, button('Reverse pages'));
     await driver.wait(until.elementLocated(button('Report.pdf, unsaved changes')), 10000);
-    await driver.findElement(button('Close Report.pdf')).click();
+    await clickWhenReady(driver, button('Close Report.pdf'));
     await waitFor(
       () =>
         textOnScreen(
@@ -83,7 +83,7 @@ test('a password-protected file opens through the prompt; unsaved work is guarde
         ),
       'the close confirmation',
     );
-    await driver.findElement(button('Discard & close')).click();
+    await clickWhenReady(driver, button('Discard & close'));
     await waitFor(
       async () => (await driver.findElements(button('Close Report.pdf'))).length === 0,
       'the tab to close',
@@ -91,7 +91,7 @@ test('a password-protected file opens through the prompt; unsaved work is guarde
 
     await launchAgain([reportPdf], { env: app.env, cwd: folder });
     await driver.wait(until.elementLocated(button('Report.pdf')), 10000);
-    await driver.findElement(button('Reverse pages')).click();
+    await clickWhenReady(driver, button('Reverse pages'));
     await driver.wait(until.elementLocated(button('Report.pdf, unsaved changes')), 10000);
     await app.invoke('window_close');
     await waitFor(
@@ -102,7 +102,7 @@ test('a password-protected file opens through the prompt; unsaved work is guarde
         ),
       'the quit dialog',
     );
-    await driver.findElement(button('Keep working')).click();
+    await clickWhenReady(driver, button('Keep working'));
     assert.equal(await driver.getTitle(), 'Parvelo PDF');
   } finally {
     await app.stop();
@@ -118,6 +118,7 @@ test('a 13th document is refused with the limit sentence on the home screen', as
     await waitFor(
       async () => (await driver.findElements(By.css('[role="tab"]'))).length >= 13,
       '12 document tabs',
+      30000,
     );
     // With 12 tabs the strip scrolls; the Home tab is clicked where it is.
     await driver.executeScript(
@@ -126,6 +127,7 @@ test('a 13th document is refused with the limit sentence on the home screen', as
     await waitFor(
       () => textOnScreen(driver, 'You can have up to 12 documents open. Close one first.'),
       'the limit sentence',
+      20000,
     );
   } finally {
     await app.stop();
