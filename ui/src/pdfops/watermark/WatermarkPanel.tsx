@@ -1,28 +1,14 @@
-import { useState } from 'react';
-import { BusyButton, LabelledField } from '../../shell/widgets';
 import type { DockPanelProps } from '../dock/types';
+import { TextMarkPanel } from '../dock/TextMarkPanel';
 import { addWatermark } from './addWatermark';
 
-export function WatermarkPanel({ busy, apply }: DockPanelProps) {
-  const [text, setText] = useState('CONFIDENTIAL');
-  const trimmed = text.trim();
+export function WatermarkPanel(props: DockPanelProps) {
   return (
-    <div className="dock-panel">
-      <LabelledField label="Watermark text">
-        <input
-          className="dock-input"
-          type="text"
-          value={text}
-          onChange={(event) => setText(event.target.value)}
-        />
-      </LabelledField>
-      <BusyButton
-        busy={busy}
-        disabled={trimmed === ''}
-        onClick={() => apply((pdf) => addWatermark(pdf, { text: trimmed }))}
-      >
-        Add watermark
-      </BusyButton>
-    </div>
+    <TextMarkPanel
+      {...props}
+      label="Watermark text"
+      action="Add watermark"
+      mark={(pdf, text) => addWatermark(pdf, { text })}
+    />
   );
 }

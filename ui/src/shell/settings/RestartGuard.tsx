@@ -1,8 +1,7 @@
 import { createContext, useCallback, useContext, useRef, useState, type ReactNode } from 'react';
 import { restartApp } from '../../bridge/updates';
 import { useDocument } from '../store';
-import { quitQuestion } from '../store/QuitDialog';
-import { Dialog } from '../widgets';
+import { UnsavedChangesQuestion } from '../store/QuitDialog';
 
 function logFailure(error: unknown): void {
   console.error(error);
@@ -42,18 +41,11 @@ export function RestartGuard({ children }: { children: ReactNode }) {
     <RestartContext.Provider value={requestRestart}>
       {children}
       {asking && (
-        <Dialog label="Unsaved changes" onClose={keepWorking}>
-          <h2 className="dialog-title">Unsaved changes</h2>
-          <p className="dialog-text">{quitQuestion(dirtyCount)}</p>
-          <div className="dialog-actions">
-            <button type="button" className="button" onClick={keepWorking}>
-              Keep working
-            </button>
-            <button type="button" className="button button-danger" onClick={quitAnyway}>
-              Quit anyway
-            </button>
-          </div>
-        </Dialog>
+        <UnsavedChangesQuestion
+          dirtyCount={dirtyCount}
+          onKeepWorking={keepWorking}
+          onQuitAnyway={quitAnyway}
+        />
       )}
     </RestartContext.Provider>
   );
