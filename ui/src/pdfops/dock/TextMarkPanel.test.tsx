@@ -1,0 +1,77 @@
+import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useDocument, type DocumentContextValue } from '../../shell/store';
+import { ToolDock } from './ToolDock';
+import { installTestHost, testDocument, type TestHost } from './testHost';
+
+vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
+
+// The watermark and the stamp panels: one line of text written onto every page.
+const PANELS = [
+  {
+    toolId: 'watermark-pdf',
+    title: 'Watermark PDF',
+    command: 'pdf_add_watermark',
+    field: 'Watermark text',
+    action: 'Add watermark',
+  },
+  {
+    toolId: 'stamp-pdf',
+    title: 'Stamp PDF',
+    command: 'pdf_add_stamp',
+    field: 'Stamp text',
+    action: 'Add stamp',
+  },
+] as const;
+
+let host: TestHost;
+let replace: ReturnType<typeof vi.fn>;
+
+beforeEach(() => {
+  host = installTestHost({
+    pdf_add_watermark: () => ({ id: 30, size: 1 }),
+    pdf_add_stamp: () => ({ id: 30, size: 1 }),
+  });
+  replace = vi.fn(async () => {});
+  vi.mocked(useDocument).mockReturnValue({
+    replace,
+    activeId: 'doc-1',
+  } as unknown as DocumentContextValue);
+});
+
+afterEach(cleanup);
+
+describe.each(PANELS)('the $title panel', (panel) => {
+  function open() {
+    render(
+      <ToolDock
+        toolId={panel.toolId}
+        title={panel.title}
+        doc={testDocument({ blobId: 12 })}
+        onClose={() => {}}
+      />,
+    );
+    return {
+      field: screen.getByLabelText(panel.field) as HTMLInputElement,
+      apply: screen.getByRole('button', { name: panel.action }) as HTMLButtonElement,
+    };
+  }
+
+  it('starts with “CONFIDENTIAL” and waits for a text that is more than blanks', () => {
+    const { field, apply } = open();
+    expect(field.value).toBe('CONFIDENTIAL');
+    expect(apply.disabled).toBe(false);
+    for (const blank of ['', '   ', '\t']) {
+      fireEvent.change(field, { target: { value: blank } });
+      expect(apply.disabled).toBe(true);
+    }
+  });
+
+  it('writes the trimmed text, case as typed, and installs the result', async () => {
+    const { field, apply } = open();
+    fireEvent.change(field, { target: { value: '  Draft copy ' } });
+    fireEvent.click(apply);
+    await waitFor(() => expect(replace).toHaveBeenCalledWith({ id: 30, size: 1 }));
+    expect(host.calls(panel.command)).toEqual([{ id: 12, options: { text: 'Draft copy' } }]);
+  });
+});
