@@ -120,6 +120,18 @@ describe('opening', () => {
     expect(recents()?.[0]?.path).toBe('/one-more.pdf');
   });
 
+  it('counts opens still under way against the limit', async () => {
+    const paths = Array.from({ length: 13 }, (_, i) => `/doc${i}.pdf`);
+    for (const path of paths) host.files.set(path, 'pdf');
+    const resume = host.pauseRenderers();
+    const opening = paths.map((path) => store.openPath(path));
+    await resume();
+    await Promise.all(opening);
+
+    expect(state().records).toHaveLength(12);
+    expect(state().error).toBe(TAB_LIMIT_MESSAGE);
+  });
+
   it('says a damaged file could not be opened, until the next open starts', async () => {
     host.files.set('/broken.pdf', 'broken');
     await store.openPath('/broken.pdf');

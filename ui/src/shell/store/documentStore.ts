@@ -228,9 +228,13 @@ export class DocumentStore {
 
   // ---- Opening ----
 
+  // Opens under way count against the limit too: a drop of several files or launches in quick
+  // succession would otherwise all pass the check before the first one had its tab.
+  private opening = 0;
+
   /** True (with the sentence in `error`) when no further tab may open. */
   private refuseAtTabLimit(content?: DocumentContent): boolean {
-    if (this.state.records.length < TAB_LIMIT) return false;
+    if (this.state.records.length + this.opening < TAB_LIMIT) return false;
     this.set({ error: TAB_LIMIT_MESSAGE });
     if (content && isBlobHandle(content)) this.drop([content]);
     return true;
@@ -240,14 +244,19 @@ export class DocumentStore {
   readonly openFile = async (content: DocumentContent, name: string): Promise<void> => {
     if (this.refuseAtTabLimit(content)) return;
     this.set({ error: null });
-    let handle: BlobHandle;
+    this.opening += 1;
     try {
-      handle = isBlobHandle(content) ? content : await putContent(content);
-    } catch (error) {
-      this.set({ error: userMessage(error, OPEN_FAILED_MESSAGE) });
-      return;
+      let handle: BlobHandle;
+      try {
+        handle = isBlobHandle(content) ? content : await putContent(content);
+      } catch (error) {
+        this.set({ error: userMessage(error, OPEN_FAILED_MESSAGE) });
+        return;
+      }
+      await this.load(handle, name);
+    } finally {
+      this.opening -= 1;
     }
-    await this.load(handle, name);
   };
 
   /** Reads a file and opens it; records it in the recent files once it was read. */
@@ -276,7 +285,12 @@ export class DocumentStore {
     const request = this.state.passwordRequest;
     if (!request || this.refuseAtTabLimit()) return;
     this.set({ error: null });
-    await this.load(request.bytes, request.name, password, request);
+    this.opening += 1;
+    try {
+      await this.load(request.bytes, request.name, password, request);
+    } finally {
+      this.opening -= 1;
+    }
   };
 
   /** Drops the pending password request; nothing opens. */
