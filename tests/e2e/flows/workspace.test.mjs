@@ -37,11 +37,18 @@ test('the launch file opens, pages render, find lands on the match’s page, the
   let app = await startApp({ args: [reportPdf] });
   try {
     const { driver } = app;
-    await waitFor(async () => (await renderedPages(driver)) >= 2, 'rendered pages');
-    await driver.findElement(By.css('body')).sendKeys(Key.chord(Key.CONTROL, 'f'));
-    const field = await driver.wait(until.elementLocated(button('Find in document')), 5000);
+    await waitFor(async () => (await renderedPages(driver)) >= 2, 'rendered pages', 20000);
+    // The shortcut reaches the page once it has focus; press it until the find bar answers.
+    const field = await waitFor(
+      async () => {
+        await driver.findElement(By.css('body')).sendKeys(Key.chord(Key.CONTROL, 'f'));
+        return (await driver.findElements(button('Find in document')))[0];
+      },
+      'the find bar',
+      15000,
+    );
     await field.sendKeys('ZEBRA');
-    await waitFor(() => textOnScreen(driver, '3 / 8'), 'the viewer to reach page 3');
+    await waitFor(() => textOnScreen(driver, '3 / 8'), 'the viewer to reach page 3', 20000);
 
     await clickWhenReady(driver, button('Hide pages'));
     await driver.findElement(button('Show pages'));
@@ -49,7 +56,7 @@ test('the launch file opens, pages render, find lands on the match’s page, the
     app = await startApp({ home: app.home });
     await app.driver.findElement(By.css('body'));
     await launchAgain([onePage], { env: app.env, cwd: folder });
-    await app.driver.wait(until.elementLocated(button('Show pages')), 10000);
+    await app.driver.wait(until.elementLocated(button('Show pages')), 20000);
   } finally {
     await app.stop();
   }
