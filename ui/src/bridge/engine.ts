@@ -1,6 +1,6 @@
 // Engine commands fail with "[<kind>] <cause>" so the page can act on what went wrong (ask for a
 // password, offer a retry, ignore a cancellation) without reading the host's low-level wording.
-import { invoke, invokeBytes } from './ipc';
+import { invoke, invokeBytes, listen } from './ipc';
 
 export const ENGINE_ERROR_KINDS = [
   'parse',
@@ -53,5 +53,42 @@ export async function invokeEngineBytes(
     return await invokeBytes(cmd, args);
   } catch (reason) {
     throw toEngineError(reason);
+  }
+}
+
+interface ProgressEvent {
+  taskId: string;
+  done: number;
+  total: number;
+}
+
+let taskCounter = 0;
+
+// The host reports the progress of every long task on one event, so each call tags its own.
+function newTaskId(): string {
+  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') {
+    return crypto.randomUUID();
+  }
+  taskCounter += 1;
+  return `task-${Date.now().toString(36)}-${taskCounter}`;
+}
+
+/**
+ * An engine command that reports page progress ("pdf-progress" events): `onProgress` hears
+ * (pages done, page count) for this call only, until it settles.
+ */
+export async function invokeEngineWithProgress<T>(
+  cmd: string,
+  args: Record<string, unknown>,
+  onProgress?: (done: number, total: number) => void,
+): Promise<T> {
+  const taskId = newTaskId();
+  const stop = listen<ProgressEvent>('pdf-progress', (event) => {
+    if (event.taskId === taskId) onProgress?.(event.done, event.total);
+  });
+  try {
+    return await invokeEngine<T>(cmd, { ...args, taskId });
+  } finally {
+    stop();
   }
 }

@@ -1,6 +1,5 @@
 import { getBlobBytes, releaseBlob, type BlobHandle } from '../../bridge/blobs';
-import { invokeEngine } from '../../bridge/engine';
-import { listen } from '../../bridge/ipc';
+import { invokeEngine, invokeEngineWithProgress } from '../../bridge/engine';
 import { toDataUrl } from './dataUrl';
 import type { MatchBox, NormRect, PageMetrics, TextExtraction } from './types';
 
@@ -61,42 +60,17 @@ export async function renderFirstPagePreview(
   }
 }
 
-interface ProgressEvent {
-  taskId: string;
-  done: number;
-  total: number;
-}
-
-let taskCounter = 0;
-
-// The host reports progress of every task on one event, so each call tags its own.
-function newTaskId(): string {
-  if (typeof crypto !== 'undefined' && typeof crypto.randomUUID === 'function') {
-    return crypto.randomUUID();
-  }
-  taskCounter += 1;
-  return `task-${Date.now().toString(36)}-${taskCounter}`;
-}
-
 /** Per page, the box around everything drawn, or null for a blank page. */
-export async function measureContentBounds(
+export function measureContentBounds(
   pdf: BlobHandle,
   onProgress?: (done: number, total: number) => void,
   width = 300,
 ): Promise<(NormRect | null)[]> {
-  const taskId = newTaskId();
-  const stop = listen<ProgressEvent>('pdf-progress', (event) => {
-    if (event.taskId === taskId) onProgress?.(event.done, event.total);
-  });
-  try {
-    return await invokeEngine<(NormRect | null)[]>('pdf_content_bounds', {
-      id: pdf.id,
-      width,
-      taskId,
-    });
-  } finally {
-    stop();
-  }
+  return invokeEngineWithProgress<(NormRect | null)[]>(
+    'pdf_content_bounds',
+    { id: pdf.id, width },
+    onProgress,
+  );
 }
 
 export function extractText(pdf: BlobHandle, width = 800): Promise<TextExtraction> {
