@@ -4,23 +4,14 @@
 
 #include <memory>
 
+#include "ops/qpdf_guard.h"
 #include "pdf/qpdf_document.h"
 #include "pv/error.h"
 
 namespace pv {
 namespace {
 
-// qpdf reports damage in the middle of copying and writing as its own exceptions.
-template <typename Fn>
-auto guarded(Fn&& fn) -> decltype(fn()) {
-  try {
-    return fn();
-  } catch (const Error&) {
-    throw;
-  } catch (const std::exception& error) {
-    throw Error(Error::Kind::Parse, error.what());
-  }
-}
+using ops::guarded;
 
 Bytes finish(QPDF& result, QPDF* encryptionSource = nullptr) {
   pdf::stampInformation(result);

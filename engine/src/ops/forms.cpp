@@ -4,14 +4,14 @@
 
 #include <set>
 
+#include "ops/qpdf_guard.h"
 #include "pdf/qpdf_document.h"
-#include "pv/error.h"
 
 namespace pv {
 
 int countFormFields(ByteView input) {
   auto document = pdf::load(input, pdf::LoadMode::Lenient);
-  try {
+  return ops::guarded([&] {
     QPDFAcroFormDocumentHelper form(*document);
     if (!form.hasAcroForm()) return 0;
     // qpdf lists a radio group's nameless widgets as fields of their own; a user fills the
@@ -25,9 +25,7 @@ int countFormFields(ByteView input) {
       fields.insert(object.getObjGen());
     }
     return static_cast<int>(fields.size());
-  } catch (const std::exception& error) {
-    throw Error(Error::Kind::Parse, error.what());
-  }
+  });
 }
 
 }  // namespace pv
