@@ -1,82 +1,89 @@
 #include "pv/assembly.h"
 
-#include <qpdf/QPDFPageObjectHelper.hh>
-
 #include <memory>
 
 #include "ops/qpdf_guard.h"
+#include "pdf/mupdf_document.h"
+#include "pdf/page_copier.h"
 #include "pdf/qpdf_document.h"
 #include "pv/error.h"
 
+// The page operations run on MuPDF and our object-stream writer, which together do these jobs
+// several times faster than qpdf; qpdf only handles an encrypted source, whose encryption it can
+// carry over to the result.
 namespace pv {
 namespace {
 
-using ops::guarded;
+using pdf::LoadMode;
+using pdf::MupdfDocument;
+using pdf::PageCopy;
 
-Bytes finish(QPDF& result, QPDF* encryptionSource = nullptr) {
-  pdf::stampInformation(result);
-  return pdf::save(result, encryptionSource);
+Bytes finish(MupdfDocument& result) {
+  result.stampInformation();
+  return result.save();
+}
+
+Bytes assemble(const std::vector<PageCopy>& pages) {
+  auto result = pdf::copyPages(pages);
+  return finish(*result);
+}
+
+// Reverses an encrypted source with qpdf, which keeps the source's encryption on the result.
+Bytes reverseEncrypted(ByteView input) {
+  return ops::guarded([&] {
+    auto source = pdf::load(input, LoadMode::Lenient);
+    auto result = pdf::createEmpty();
+    for (int i = pdf::pageCount(*source) - 1; i >= 0; --i) pdf::appendPage(*result, *source, i);
+    pdf::stampInformation(*result);
+    return pdf::save(*result, source.get());
+  });
 }
 
 }  // namespace
 
 int addRotation(int current, int added) { return (current + added) % 360; }
 
-int countPages(ByteView input) {
-  return guarded([&] {
-    auto source = pdf::load(input, pdf::LoadMode::Strict);
-    return pdf::pageCount(*source);
-  });
-}
+int countPages(ByteView input) { return MupdfDocument::open(input, LoadMode::Strict)->pageCount(); }
 
 Bytes mergePdfs(const std::vector<ByteView>& inputs) {
-  return guarded([&] {
-    auto result = pdf::createEmpty();
-    // Sources stay open until the write: qpdf copies stream data lazily.
-    std::vector<std::unique_ptr<QPDF>> sources;
-    for (const auto& input : inputs) {
-      sources.push_back(pdf::load(input, pdf::LoadMode::Strict));
-      const int count = pdf::pageCount(*sources.back());
-      for (int i = 0; i < count; ++i) pdf::appendPage(*result, *sources.back(), i);
-    }
-    return finish(*result);
-  });
+  std::vector<std::unique_ptr<MupdfDocument>> sources;
+  std::vector<PageCopy> pages;
+  for (const auto& input : inputs) {
+    sources.push_back(MupdfDocument::open(input, LoadMode::Strict));
+    for (int i = 0; i < sources.back()->pageCount(); ++i) pages.push_back({sources.back().get(), i});
+  }
+  return assemble(pages);
 }
 
 Bytes extractPages(ByteView input, const std::vector<int>& indices) {
-  return guarded([&] {
-    auto source = pdf::load(input, pdf::LoadMode::Strict);
-    auto result = pdf::createEmpty();
-    for (int index : indices) pdf::appendPage(*result, *source, index);
-    return finish(*result);
-  });
+  auto source = MupdfDocument::open(input, LoadMode::Strict);
+  std::vector<PageCopy> pages;
+  for (int index : indices) pages.push_back({source.get(), index});
+  return assemble(pages);
 }
 
 Bytes reversePages(ByteView input) {
-  return guarded([&] {
-    auto source = pdf::load(input, pdf::LoadMode::Lenient);
-    auto result = pdf::createEmpty();
-    for (int i = pdf::pageCount(*source) - 1; i >= 0; --i) pdf::appendPage(*result, *source, i);
-    const bool encrypted = source->getTrailer().hasKey("/Encrypt");
-    return finish(*result, encrypted ? source.get() : nullptr);
-  });
+  auto source = MupdfDocument::open(input, LoadMode::Lenient);
+  if (source->encrypted()) return reverseEncrypted(input);
+  std::vector<PageCopy> pages;
+  for (int i = source->pageCount() - 1; i >= 0; --i) pages.push_back({source.get(), i});
+  return assemble(pages);
 }
 
 Bytes rebuildPages(const std::vector<ByteView>& inputs, const std::vector<PageRef>& refs) {
-  return guarded([&] {
-    auto result = pdf::createEmpty();
-    std::vector<std::unique_ptr<QPDF>> sources(inputs.size());
-    for (const auto& ref : refs) {
-      if (ref.fileIndex < 0 || ref.fileIndex >= static_cast<int>(inputs.size())) {
-        throw Error(Error::Kind::InvalidArgument,
-                    "file " + std::to_string(ref.fileIndex) + " is not among the sources");
-      }
-      auto& source = sources[static_cast<std::size_t>(ref.fileIndex)];
-      if (!source) source = pdf::load(inputs[static_cast<std::size_t>(ref.fileIndex)], pdf::LoadMode::Strict);
-      pdf::appendPage(*result, *source, ref.pageIndex, ref.rotation);
+  std::vector<std::unique_ptr<MupdfDocument>> sources(inputs.size());
+  std::vector<PageCopy> pages;
+  for (const auto& ref : refs) {
+    if (ref.fileIndex < 0 || ref.fileIndex >= static_cast<int>(inputs.size())) {
+      throw Error(Error::Kind::InvalidArgument,
+                  "file " + std::to_string(ref.fileIndex) + " is not among the sources");
     }
-    return finish(*result);
-  });
+    auto& source = sources[static_cast<std::size_t>(ref.fileIndex)];
+    if (!source) source = MupdfDocument::open(inputs[static_cast<std::size_t>(ref.fileIndex)], LoadMode::Strict);
+    source->page(ref.pageIndex);  // an index outside the source fails here, in the order given
+    pages.push_back({source.get(), ref.pageIndex, ref.rotation});
+  }
+  return assemble(pages);
 }
 
 Bytes rotateAllPages(ByteView input, int angle) {
@@ -84,14 +91,11 @@ Bytes rotateAllPages(ByteView input, int angle) {
     throw Error(Error::Kind::InvalidArgument, "rotation must be 90, 180 or 270, not " +
                                                   std::to_string(angle));
   }
-  return guarded([&] {
-    auto document = pdf::load(input, pdf::LoadMode::Strict);
-    for (auto& page : document->getAllPages()) {
-      const int rotation = addRotation(pdf::currentRotation(page), angle);
-      QPDFObjectHandle(page).replaceKey("/Rotate", QPDFObjectHandle::newInteger(rotation));
-    }
-    return finish(*document);
-  });
+  auto document = MupdfDocument::open(input, LoadMode::Strict);
+  for (int i = 0; i < document->pageCount(); ++i) {
+    document->setRotation(i, addRotation(document->currentRotation(document->page(i)), angle));
+  }
+  return finish(*document);
 }
 
 }  // namespace pv

@@ -6,20 +6,11 @@
 
 #include <memory>
 
+#include "pdf/document_rules.h"
 #include "pv/bytes.h"
 
 // The load, stamp, save and page-copy rules every local operation follows, on qpdf.
 namespace pv::pdf {
-
-enum class LoadMode {
-  // Refuses a document with an /Encrypt entry.
-  Strict,
-  // Opens an encrypted document when it needs no user password (owner restrictions only), so
-  // its strings and streams are read decrypted; refuses one that needs a password.
-  Lenient,
-};
-
-inline constexpr const char* kProducer = "Parvelo PDF 1.2.8";
 
 // Collects a qpdf writer's output straight into a byte vector.
 class BytesPipeline : public Pipeline {

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include "pdf/page_tree.h"
+
 namespace pv::mupdf {
 namespace {
 
@@ -41,17 +43,6 @@ int tryPassword(fz_context* ctx, fz_document* doc, const char* password) {
   return result;
 }
 
-// A page tree can nest this deep before we stop trusting it; real trees are a few levels deep.
-constexpr int kMaxTreeDepth = 64;
-
-// How MuPDF's page lookup tells an inner node of the tree from a page.
-int isInnerNode(fz_context* ctx, pdf_obj* node) {
-  pdf_obj* type = pdf_dict_get(ctx, node, PDF_NAME(Type));
-  if (type != nullptr) return pdf_name_eq(ctx, type, PDF_NAME(Pages));
-  return pdf_dict_get(ctx, node, PDF_NAME(Kids)) != nullptr &&
-         pdf_dict_get(ctx, node, PDF_NAME(MediaBox)) == nullptr;
-}
-
 // Page boxes in the order of the tree, gathered while it is counted.
 struct PageBoxes {
   fz_rect* rects;
@@ -75,15 +66,15 @@ void addPageBox(fz_context* ctx, PageBoxes* boxes, pdf_obj* page) {
 // Counts the pages under `node`, writes the true count into every inner node whose /Count is
 // wrong, and measures each page. Returns -1, leaving the rest alone, as soon as the tree turns
 // out not to be a plain tree: a node reached twice (a cycle or a shared subtree), nesting past
-// kMaxTreeDepth, or a page that is not a dictionary.
+// pdf::kMaxPageTreeDepth, or a page that is not a dictionary.
 int recountPages(fz_context* ctx, pdf_obj* node, int depth, unsigned char* seen, int seenLength,
                  PageBoxes* boxes) {
-  if (depth > 0 && !isInnerNode(ctx, node)) {
+  if (depth > 0 && !pdf::isInnerNode(ctx, node)) {
     if (!pdf_is_dict(ctx, node)) return -1;
     addPageBox(ctx, boxes, node);
     return 1;
   }
-  if (depth > kMaxTreeDepth) return -1;
+  if (depth > pdf::kMaxPageTreeDepth) return -1;
   if (pdf_is_indirect(ctx, node)) {
     const int num = pdf_to_num(ctx, node);
     if (num <= 0 || num >= seenLength || seen[num]) return -1;

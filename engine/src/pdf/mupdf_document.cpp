@@ -1,0 +1,297 @@
+#include "pdf/mupdf_document.h"
+
+#include <qpdf/QUtil.hh>
+
+#include <random>
+#include <string>
+
+#include "pdf/objstm_writer.h"
+#include "pdf/page_tree.h"
+#include "pv/error.h"
+
+namespace pv::pdf {
+namespace {
+
+const unsigned char kNoBytes[1] = {0};
+
+// A4 in points, the size of the page a document without pages receives.
+constexpr float kBlankWidth = 595.28f;
+constexpr float kBlankHeight = 841.89f;
+
+pdf_document* openPdf(fz_context* ctx, const unsigned char* data, size_t size) {
+  fz_stream* stream = nullptr;
+  pdf_document* pdf = nullptr;
+  fz_var(stream);
+  fz_var(pdf);
+  fz_try(ctx) {
+    stream = fz_open_memory(ctx, data, size);
+    pdf = pdf_open_document_with_stream(ctx, stream);
+  }
+  fz_always(ctx) { fz_drop_stream(ctx, stream); }
+  fz_catch(ctx) { return nullptr; }
+  return pdf;
+}
+
+// Pages gathered while the tree is walked; plain C, as it grows inside fz_try.
+struct PageList {
+  TreePage* pages;
+  int size;
+  int capacity;
+};
+
+void addPage(fz_context* ctx, PageList* list, const TreePage& page) {
+  if (list->size == list->capacity) {
+    const int grown = list->capacity < 64 ? 64 : list->capacity * 2;
+    list->pages = fz_realloc_array(ctx, list->pages, grown, TreePage);
+    list->capacity = grown;
+  }
+  list->pages[list->size++] = page;
+}
+
+// Walks the tree from the top, handing each inner node's inheritable values down, so that a
+// page inherits from the tree it is found in whatever its own /Parent says. A page may appear
+// twice; an inner node reached twice (a cycle or a shared subtree) or nesting past
+// kMaxPageTreeDepth means the tree cannot be trusted.
+void walkTree(fz_context* ctx, pdf_obj* node, pdf_obj* const* inherited, int depth,
+              unsigned char* seen, int seenLength, PageList* list) {
+  if (depth > 0 && !isInnerNode(ctx, node)) {
+    pdf_obj* dict = pdf_resolve_indirect(ctx, node);
+    // Something in /Kids that is neither a node nor a page is not a page.
+    if (!pdf_is_dict(ctx, dict)) return;
+    TreePage page{pdf_is_indirect(ctx, node) ? pdf_to_num(ctx, node) : 0, dict, {}};
+    for (int k = 0; k < kInheritedCount; ++k) page.inherited[k] = inherited[k];
+    addPage(ctx, list, page);
+    return;
+  }
+  if (depth > kMaxPageTreeDepth) fz_throw(ctx, FZ_ERROR_SYNTAX, "the page tree nests too deep");
+  if (pdf_is_indirect(ctx, node)) {
+    const int num = pdf_to_num(ctx, node);
+    if (num > 0 && num < seenLength) {
+      if (seen[num]) fz_throw(ctx, FZ_ERROR_SYNTAX, "the page tree reaches a node twice");
+      seen[num] = 1;
+    }
+  }
+  pdf_obj* passed[kInheritedCount];
+  for (int k = 0; k < kInheritedCount; ++k) {
+    pdf_obj* own = pdf_dict_get(ctx, node, inheritedKey(k));
+    passed[k] = own != nullptr ? own : inherited[k];
+  }
+  pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+  const int count = pdf_array_len(ctx, kids);
+  for (int i = 0; i < count; ++i) {
+    walkTree(ctx, pdf_array_get(ctx, kids, i), passed, depth + 1, seen, seenLength, list);
+  }
+}
+
+// 1 when the tree was read into `list`, 0 when the catalog has no page tree, -1 when MuPDF
+// raised.
+int readTree(fz_context* ctx, pdf_document* doc, PageList* list) {
+  unsigned char* seen = nullptr;
+  int result = -1;
+  fz_var(seen);
+  fz_var(result);
+  fz_try(ctx) {
+    pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+    if (!pdf_is_dict(ctx, root)) {
+      result = 0;
+    } else {
+      const int length = pdf_xref_len(ctx, doc);
+      seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(length) + 1, 1));
+      pdf_obj* none[kInheritedCount] = {};
+      walkTree(ctx, root, none, 0, seen, length, list);
+      result = 1;
+    }
+  }
+  fz_always(ctx) { fz_free(ctx, seen); }
+  fz_catch(ctx) { result = -1; }
+  return result;
+}
+
+// 1 when the trailer has /Encrypt, 0 when not, -1 when MuPDF raised.
+int hasEncryption(fz_context* ctx, pdf_document* doc) {
+  int result = -1;
+  fz_var(result);
+  fz_try(ctx) { result = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt)) != nullptr; }
+  fz_catch(ctx) { result = -1; }
+  return result;
+}
+
+int documentVersion(fz_context* ctx, pdf_document* doc) {
+  int result = 0;
+  fz_var(result);
+  fz_try(ctx) { result = pdf_version(ctx, doc); }
+  fz_catch(ctx) { result = 0; }
+  return result;
+}
+
+// The page's /Rotate, or the one it inherits; 0 when there is none or it is not a number.
+int readRotation(fz_context* ctx, const TreePage* page, int* rotation) {
+  fz_try(ctx) {
+    pdf_obj* own = pdf_dict_get(ctx, page->dict, PDF_NAME(Rotate));
+    *rotation = pdf_to_int(ctx, own != nullptr ? own : page->inherited[kInheritedRotate]);
+  }
+  fz_catch(ctx) { return 0; }
+  return 1;
+}
+
+int setRotate(fz_context* ctx, pdf_obj* page, int rotation) {
+  fz_try(ctx) { pdf_dict_put_int(ctx, page, PDF_NAME(Rotate), rotation); }
+  fz_catch(ctx) { return 0; }
+  return 1;
+}
+
+// Rule 2 on MuPDF's objects; 0 when MuPDF raised.
+int stamp(fz_context* ctx, pdf_document* doc, const char* producer, const char* now) {
+  fz_try(ctx) {
+    pdf_obj* trailer = pdf_trailer(ctx, doc);
+    pdf_obj* info = pdf_dict_get(ctx, trailer, PDF_NAME(Info));
+    if (!pdf_is_dict(ctx, info)) {
+      info = pdf_add_new_dict(ctx, doc, 4);
+      pdf_dict_put_drop(ctx, trailer, PDF_NAME(Info), info);
+    }
+    pdf_dict_put_text_string(ctx, info, PDF_NAME(Producer), producer);
+    pdf_dict_put_string(ctx, info, PDF_NAME(ModDate), now, strlen(now));
+    if (pdf_dict_get(ctx, info, PDF_NAME(Creator)) == nullptr) {
+      pdf_dict_put_text_string(ctx, info, PDF_NAME(Creator), producer);
+    }
+    if (pdf_dict_get(ctx, info, PDF_NAME(CreationDate)) == nullptr) {
+      pdf_dict_put_string(ctx, info, PDF_NAME(CreationDate), now, strlen(now));
+    }
+  }
+  fz_catch(ctx) { return 0; }
+  return 1;
+}
+
+int addBlankPage(fz_context* ctx, pdf_document* doc) {
+  fz_buffer* empty = nullptr;
+  pdf_obj* page = nullptr;
+  fz_var(empty);
+  fz_var(page);
+  fz_try(ctx) {
+    pdf_obj* pages = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+    empty = fz_new_buffer(ctx, 0);
+    page = pdf_new_dict(ctx, doc, 5);
+    pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
+    pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), fz_make_rect(0, 0, kBlankWidth, kBlankHeight));
+    pdf_dict_put_dict(ctx, page, PDF_NAME(Resources), 0);
+    pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), pdf_add_stream(ctx, doc, empty, nullptr, 0));
+    pdf_dict_put(ctx, page, PDF_NAME(Parent), pages);
+    pdf_obj* kids = pdf_dict_put_array(ctx, pages, PDF_NAME(Kids), 1);
+    pdf_array_push_drop(ctx, kids, pdf_add_object(ctx, doc, page));
+    pdf_dict_put_int(ctx, pages, PDF_NAME(Count), 1);
+  }
+  fz_always(ctx) {
+    fz_drop_buffer(ctx, empty);
+    pdf_drop_obj(ctx, page);
+  }
+  fz_catch(ctx) { return 0; }
+  return 1;
+}
+
+pdf_document* createDocument(fz_context* ctx) {
+  pdf_document* doc = nullptr;
+  fz_var(doc);
+  fz_try(ctx) { doc = pdf_create_document(ctx); }
+  fz_catch(ctx) { return nullptr; }
+  return doc;
+}
+
+}  // namespace
+
+pdf_obj* inheritedKey(int which) {
+  static pdf_obj* const keys[kInheritedCount] = {PDF_NAME(Resources), PDF_NAME(MediaBox),
+                                                 PDF_NAME(CropBox), PDF_NAME(Rotate)};
+  return keys[which];
+}
+
+std::unique_ptr<MupdfDocument> MupdfDocument::open(ByteView bytes, LoadMode mode) {
+  fz_context* ctx = mupdf::threadContext();
+  pdf_document* opened =
+      openPdf(ctx, bytes.empty() ? kNoBytes : bytes.data(), bytes.size());
+  if (opened == nullptr) mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot open the PDF");
+  std::unique_ptr<MupdfDocument> document(new MupdfDocument(opened));
+  const int encrypted = hasEncryption(ctx, opened);
+  if (encrypted < 0) mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot read the trailer");
+  document->encrypted_ = encrypted == 1;
+  if (document->encrypted_ && mode == LoadMode::Strict) {
+    throw Error(Error::Kind::Encrypted, "the document is encrypted");
+  }
+  // An encrypted document goes to qpdf, which can keep its encryption; its tree is not read.
+  if (!document->encrypted_) document->readPageTree();
+  document->version_ = documentVersion(ctx, opened);
+  return document;
+}
+
+std::unique_ptr<MupdfDocument> MupdfDocument::create() {
+  fz_context* ctx = mupdf::threadContext();
+  pdf_document* made = createDocument(ctx);
+  if (made == nullptr) mupdf::raiseCaught(ctx, Error::Kind::Internal, "cannot create a PDF");
+  return std::unique_ptr<MupdfDocument>(new MupdfDocument(made));
+}
+
+MupdfDocument::~MupdfDocument() {
+  try {
+    pdf_drop_document(mupdf::threadContext(), doc_);
+  } catch (const Error&) {
+    // No context for this thread: leaking beats crashing in a destructor.
+  }
+}
+
+void MupdfDocument::readPageTree() {
+  fz_context* ctx = mupdf::threadContext();
+  PageList list{nullptr, 0, 0};
+  const int read = readTree(ctx, doc_, &list);
+  pages_.assign(list.pages, list.pages + list.size);
+  fz_free(ctx, list.pages);
+  if (read < 0) mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot read the page tree");
+  // Repair salvages a catalog from almost any bytes that look a little like PDF; without a
+  // page tree it is not a document.
+  if (read == 0) throw Error(Error::Kind::Parse, "the PDF has no page tree");
+}
+
+const TreePage& MupdfDocument::page(int index) const {
+  if (index < 0 || index >= pageCount()) {
+    throw Error(Error::Kind::InvalidArgument, "page " + std::to_string(index) +
+                                                  " is outside a document of " +
+                                                  std::to_string(pageCount()) + " pages");
+  }
+  return pages_[static_cast<std::size_t>(index)];
+}
+
+int MupdfDocument::currentRotation(const TreePage& page) const {
+  fz_context* ctx = mupdf::threadContext();
+  int rotation = 0;
+  if (!readRotation(ctx, &page, &rotation)) {
+    mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot read the page's rotation");
+  }
+  return rotation;
+}
+
+void MupdfDocument::setRotation(int index, int rotation) {
+  fz_context* ctx = mupdf::threadContext();
+  if (!setRotate(ctx, page(index).dict, rotation)) {
+    mupdf::raiseCaught(ctx, Error::Kind::Internal, "cannot turn the page");
+  }
+}
+
+void MupdfDocument::stampInformation() {
+  fz_context* ctx = mupdf::threadContext();
+  const std::string now = QUtil::qpdf_time_to_pdf_time(QUtil::get_current_qpdf_time());
+  if (!stamp(ctx, doc_, kProducer, now.c_str())) {
+    mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot stamp the information dictionary");
+  }
+}
+
+Bytes MupdfDocument::save() {
+  fz_context* ctx = mupdf::threadContext();
+  if (pages_.empty()) {
+    if (!addBlankPage(ctx, doc_)) mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot add a page");
+  }
+  WriteSettings settings;
+  settings.version = version_;
+  std::random_device random;
+  for (auto& byte : settings.freshId) byte = static_cast<unsigned char>(random());
+  return writeWithObjectStreams(doc_, settings);
+}
+
+}  // namespace pv::pdf
