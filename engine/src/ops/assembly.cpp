@@ -1,6 +1,7 @@
 #include "pv/assembly.h"
 
 #include <memory>
+#include <random>
 
 #include "ops/qpdf_guard.h"
 #include "pdf/mupdf_document.h"
@@ -8,8 +9,8 @@
 #include "pdf/qpdf_document.h"
 #include "pv/error.h"
 
-// The page operations run on MuPDF and our object-stream writer, which together do these jobs
-// several times faster than qpdf; qpdf only handles an encrypted source, whose encryption it can
+// The page operations run on MuPDF and our own object-stream writers, which together do these
+// jobs several times faster than qpdf; qpdf only handles an encrypted source, whose encryption it can
 // carry over to the result.
 namespace pv {
 namespace {
@@ -18,14 +19,11 @@ using pdf::LoadMode;
 using pdf::MupdfDocument;
 using pdf::PageCopy;
 
-Bytes finish(MupdfDocument& result) {
-  result.stampInformation();
-  return result.save();
-}
-
 Bytes assemble(const std::vector<PageCopy>& pages) {
-  auto result = pdf::copyPages(pages);
-  return finish(*result);
+  std::array<unsigned char, 16> fileId{};
+  std::random_device random;
+  for (auto& byte : fileId) byte = static_cast<unsigned char>(random());
+  return pdf::writePageCopies(pages, pdf::pdfDateNow(), fileId);
 }
 
 // Reverses an encrypted source with qpdf, which keeps the source's encryption on the result.
@@ -95,7 +93,8 @@ Bytes rotateAllPages(ByteView input, int angle) {
   for (int i = 0; i < document->pageCount(); ++i) {
     document->setRotation(i, addRotation(document->currentRotation(document->page(i)), angle));
   }
-  return finish(*document);
+  document->stampInformation();
+  return document->save();
 }
 
 }  // namespace pv

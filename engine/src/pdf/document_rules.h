@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 // What every local operation shares, whichever library carries it out.
 namespace pv::pdf {
 
@@ -12,5 +14,12 @@ enum class LoadMode {
 };
 
 inline constexpr const char* kProducer = "Parvelo PDF 1.2.8";
+
+// A4 in points: the one page a document without pages receives when it is saved.
+inline constexpr double kBlankPageWidth = 595.28;
+inline constexpr double kBlankPageHeight = 841.89;
+
+// The current time as a PDF date string, for the information dictionary's dates.
+std::string pdfDateNow();
 
 }  // namespace pv::pdf

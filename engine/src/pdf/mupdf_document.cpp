@@ -1,7 +1,5 @@
 #include "pdf/mupdf_document.h"
 
-#include <qpdf/QUtil.hh>
-
 #include <random>
 #include <string>
 
@@ -13,10 +11,6 @@ namespace pv::pdf {
 namespace {
 
 const unsigned char kNoBytes[1] = {0};
-
-// A4 in points, the size of the page a document without pages receives.
-constexpr float kBlankWidth = 595.28f;
-constexpr float kBlankHeight = 841.89f;
 
 pdf_document* openPdf(fz_context* ctx, const unsigned char* data, size_t size) {
   fz_stream* stream = nullptr;
@@ -172,7 +166,7 @@ int addBlankPage(fz_context* ctx, pdf_document* doc) {
     empty = fz_new_buffer(ctx, 0);
     page = pdf_new_dict(ctx, doc, 5);
     pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
-    pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), fz_make_rect(0, 0, kBlankWidth, kBlankHeight));
+    pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), fz_make_rect(0, 0, static_cast<float>(kBlankPageWidth), static_cast<float>(kBlankPageHeight)));
     pdf_dict_put_dict(ctx, page, PDF_NAME(Resources), 0);
     pdf_dict_put_drop(ctx, page, PDF_NAME(Contents), pdf_add_stream(ctx, doc, empty, nullptr, 0));
     pdf_dict_put(ctx, page, PDF_NAME(Parent), pages);
@@ -186,14 +180,6 @@ int addBlankPage(fz_context* ctx, pdf_document* doc) {
   }
   fz_catch(ctx) { return 0; }
   return 1;
-}
-
-pdf_document* createDocument(fz_context* ctx) {
-  pdf_document* doc = nullptr;
-  fz_var(doc);
-  fz_try(ctx) { doc = pdf_create_document(ctx); }
-  fz_catch(ctx) { return nullptr; }
-  return doc;
 }
 
 }  // namespace
@@ -220,13 +206,6 @@ std::unique_ptr<MupdfDocument> MupdfDocument::open(ByteView bytes, LoadMode mode
   if (!document->encrypted_) document->readPageTree();
   document->version_ = documentVersion(ctx, opened);
   return document;
-}
-
-std::unique_ptr<MupdfDocument> MupdfDocument::create() {
-  fz_context* ctx = mupdf::threadContext();
-  pdf_document* made = createDocument(ctx);
-  if (made == nullptr) mupdf::raiseCaught(ctx, Error::Kind::Internal, "cannot create a PDF");
-  return std::unique_ptr<MupdfDocument>(new MupdfDocument(made));
 }
 
 MupdfDocument::~MupdfDocument() {
@@ -276,7 +255,7 @@ void MupdfDocument::setRotation(int index, int rotation) {
 
 void MupdfDocument::stampInformation() {
   fz_context* ctx = mupdf::threadContext();
-  const std::string now = QUtil::qpdf_time_to_pdf_time(QUtil::get_current_qpdf_time());
+  const std::string now = pdfDateNow();
   if (!stamp(ctx, doc_, kProducer, now.c_str())) {
     mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot stamp the information dictionary");
   }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -31,8 +30,6 @@ class MupdfDocument {
   // Error::Kind::Encrypted for a document with /Encrypt; a lenient one opens it for the caller
   // to look at encrypted(). Raises Parse for damage beyond repair or a broken page tree.
   static std::unique_ptr<MupdfDocument> open(ByteView bytes, LoadMode mode);
-  // A new document with an empty page tree.
-  static std::unique_ptr<MupdfDocument> create();
   ~MupdfDocument();
   MupdfDocument(const MupdfDocument&) = delete;
   MupdfDocument& operator=(const MupdfDocument&) = delete;
@@ -41,8 +38,7 @@ class MupdfDocument {
   bool encrypted() const { return encrypted_; }
   // The PDF version times ten (17 for 1.7).
   int version() const { return version_; }
-  // Reads the page tree again, after pages were put into it.
-  void readPageTree();
+
   // Every page in the order of the tree.
   const std::vector<TreePage>& pages() const { return pages_; }
   int pageCount() const { return static_cast<int>(pages_.size()); }
@@ -57,15 +53,13 @@ class MupdfDocument {
   // Writes Producer and ModDate (now) into the information dictionary, and Creator and
   // CreationDate when absent; creates the dictionary when the trailer has none.
   void stampInformation();
-  // The result is written at least at this PDF version (times ten): a document made of pages
-  // claims the highest version among their sources.
-  void requireVersion(int version) { version_ = std::max(version_, version); }
   // The whole document written anew with object streams and a cross-reference stream; a
   // document without pages gets one blank page first.
   Bytes save();
 
  private:
   explicit MupdfDocument(pdf_document* doc) : doc_(doc) {}
+  void readPageTree();
 
   pdf_document* doc_;
   bool encrypted_ = false;

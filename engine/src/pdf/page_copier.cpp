@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pdf/object_body.h"
+#include "pdf/object_file.h"
 #include "pv/assembly.h"
 #include "pv/error.h"
 
@@ -12,218 +13,324 @@ namespace {
 // In a source's number map: a page of the source that is not among the copies.
 constexpr int kLeftBehind = -1;
 
-// One source's side of the copy. Plain C: it is used inside fz_try.
-struct CopyState {
-  pdf_document* src;
-  pdf_document* dst;
-  int length;         // object numbers in the source
-  int* map;           // source number → the copy's number; 0 while not copied
-  int* pending;       // source numbers given a number in the copy but not filled in yet
-  int pendingCount;
-  int pendingDone;
+// The new file's own objects come first; copied objects are numbered as they are found.
+constexpr int kCatalogNum = 1;
+constexpr int kTreeNum = 2;
+constexpr int kInfoNum = 3;
+constexpr int kFirstPageNum = 4;
+
+// Everything below runs inside fz_try: plain C, memory from MuPDF's allocator.
+
+struct Source {
+  pdf_document* doc;
+  int length;  // object numbers in the source
+  int* map;    // source number → number in the new file; 0 while not found yet
 };
 
-pdf_obj* copyValue(fz_context* ctx, CopyState* s, pdf_obj* value, int depth, int streamDict);
+struct Pending {
+  int source;
+  int num;
+};
 
-// A reference in the copy to the source's object `num`, numbering it on first sight. The
-// object itself is filled in later from the pending list, so long chains of references cost no
-// stack.
-pdf_obj* copyReference(fz_context* ctx, CopyState* s, pdf_obj* value) {
-  const int num = pdf_to_num(ctx, value);
-  if (num <= 0 || num >= s->length) return PDF_NULL;
-  int mapped = s->map[num];
-  if (mapped == kLeftBehind) return PDF_NULL;
-  if (mapped == 0) {
-    mapped = pdf_create_object(ctx, s->dst);
-    s->map[num] = mapped;
-    s->pending[s->pendingCount++] = num;
-  }
-  return pdf_new_indirect(ctx, s->dst, mapped, 0);
-}
-
-pdf_obj* copyArray(fz_context* ctx, CopyState* s, pdf_obj* value, int depth) {
-  const int n = pdf_array_len(ctx, value);
-  pdf_obj* copy = pdf_new_array(ctx, s->dst, std::max(n, 1));
-  fz_try(ctx) {
-    for (int i = 0; i < n; ++i) {
-      pdf_array_push_drop(ctx, copy, copyValue(ctx, s, pdf_array_get(ctx, value, i), depth + 1, 0));
-    }
-  }
-  fz_catch(ctx) {
-    pdf_drop_obj(ctx, copy);
-    fz_rethrow(ctx);
-  }
-  return copy;
-}
-
-pdf_obj* copyDict(fz_context* ctx, CopyState* s, pdf_obj* value, int depth, int streamDict) {
-  const int n = pdf_dict_len(ctx, value);
-  pdf_obj* copy = pdf_new_dict(ctx, s->dst, std::max(n, 1));
-  fz_try(ctx) {
-    for (int i = 0; i < n; ++i) {
-      pdf_obj* key = pdf_dict_get_key(ctx, value, i);
-      // The writer sets a stream's length from its data; an indirect one would be copied for
-      // nothing.
-      if (streamDict && pdf_name_eq(ctx, key, PDF_NAME(Length))) continue;
-      pdf_dict_put_drop(ctx, copy, key, copyValue(ctx, s, pdf_dict_get_val(ctx, value, i), depth + 1, 0));
-    }
-  }
-  fz_catch(ctx) {
-    pdf_drop_obj(ctx, copy);
-    fz_rethrow(ctx);
-  }
-  return copy;
-}
-
-pdf_obj* copyValue(fz_context* ctx, CopyState* s, pdf_obj* value, int depth, int streamDict) {
-  if (pdf_is_indirect(ctx, value)) return copyReference(ctx, s, value);
-  if (depth > kMaxNesting) fz_throw(ctx, FZ_ERROR_SYNTAX, "objects nest too deep");
-  if (pdf_is_array(ctx, value)) return copyArray(ctx, s, value, depth);
-  if (pdf_is_dict(ctx, value)) return copyDict(ctx, s, value, depth, streamDict);
-  // Numbers, strings, names and the like belong to no document and can be shared.
-  return pdf_keep_obj(ctx, value);
-}
-
-void copyStreamData(fz_context* ctx, CopyState* s, int num) {
-  fz_buffer* raw = pdf_load_raw_stream_number(ctx, s->src, num);
-  pdf_obj* ref = nullptr;
-  fz_var(ref);
-  fz_try(ctx) {
-    ref = pdf_new_indirect(ctx, s->dst, s->map[num], 0);
-    // Raw bytes, filters kept: copying never decodes or recompresses a stream.
-    pdf_update_stream(ctx, s->dst, ref, raw, 1);
-  }
-  fz_always(ctx) {
-    pdf_drop_obj(ctx, ref);
-    fz_drop_buffer(ctx, raw);
-  }
-  fz_catch(ctx) { fz_rethrow(ctx); }
-}
-
-// Fills in every object numbered but not yet copied, and whatever those lead to.
-void copyPending(fz_context* ctx, CopyState* s) {
-  while (s->pendingDone < s->pendingCount) {
-    const int num = s->pending[s->pendingDone++];
-    int isStream = 0, gen = 0;
-    pdf_obj* body = objectBody(ctx, s->src, num, &isStream, &gen);
-    if (body == nullptr) continue;
-    pdf_obj* copy = copyValue(ctx, s, body, 0, isStream);
-    fz_try(ctx) { pdf_update_object(ctx, s->dst, s->map[num], copy); }
-    fz_always(ctx) { pdf_drop_obj(ctx, copy); }
-    fz_catch(ctx) { fz_rethrow(ctx); }
-    if (isStream) copyStreamData(ctx, s, num);
-  }
-}
-
-// One page of the result, decided before any copying starts.
+// One page of the result, settled before writing starts.
 struct PlannedPage {
-  CopyState* state;
+  int source;
   const TreePage* page;
   int rotation;
   int keepRotate;  // the page had a /Rotate of its own or inherited, so it keeps one
-  int num;         // its number in the copy
 };
 
-void copyPage(fz_context* ctx, const PlannedPage* planned, pdf_obj* parent) {
-  CopyState* s = planned->state;
-  const TreePage* page = planned->page;
-  const int n = pdf_dict_len(ctx, page->dict);
-  pdf_obj* dict = pdf_new_dict(ctx, s->dst, n + kInheritedCount);
-  fz_try(ctx) {
-    for (int i = 0; i < n; ++i) {
-      pdf_obj* key = pdf_dict_get_key(ctx, page->dict, i);
-      if (pdf_name_eq(ctx, key, PDF_NAME(Parent)) || pdf_name_eq(ctx, key, PDF_NAME(Rotate))) continue;
-      pdf_dict_put_drop(ctx, dict, key, copyValue(ctx, s, pdf_dict_get_val(ctx, page->dict, i), 1, 0));
-    }
-    for (int k = 0; k < kInheritedCount; ++k) {
-      if (k == kInheritedRotate || page->inherited[k] == nullptr) continue;
-      if (pdf_dict_get(ctx, page->dict, inheritedKey(k)) != nullptr) continue;
-      pdf_dict_put_drop(ctx, dict, inheritedKey(k), copyValue(ctx, s, page->inherited[k], 1, 0));
-    }
-    if (planned->rotation != 0 || planned->keepRotate) {
-      pdf_dict_put_int(ctx, dict, PDF_NAME(Rotate), planned->rotation);
-    }
-    pdf_dict_put(ctx, dict, PDF_NAME(Parent), parent);
-    pdf_update_object(ctx, s->dst, planned->num, dict);
-    copyPending(ctx, s);
+struct Copier {
+  ObjectFile file;
+  Source* sources;
+  Pending* queue;  // objects numbered in the new file but not written yet
+  int queued;
+  int written;
+  int queueCapacity;
+  PrintScratch scratch;
+};
+
+bool isDelimiter(unsigned char c) {
+  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
+         c == '}' || c == '/' || c == '%';
+}
+
+bool isRegular(unsigned char c) {
+  return !isDelimiter(c) && c != ' ' && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != 0;
+}
+
+// A space only where two tokens would otherwise run together.
+void separate(fz_context* ctx, fz_buffer* buf, unsigned char next) {
+  if (buf->len > 0 && isRegular(buf->data[buf->len - 1]) && isRegular(next)) {
+    fz_append_byte(ctx, buf, ' ');
   }
-  fz_always(ctx) { pdf_drop_obj(ctx, dict); }
+}
+
+void appendName(fz_context* ctx, fz_buffer* buf, const char* name) {
+  static const char digits[] = "0123456789ABCDEF";
+  fz_append_byte(ctx, buf, '/');
+  for (const auto* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c) {
+    if (*c < 33 || *c > 126 || *c == '#' || isDelimiter(*c)) {
+      fz_append_byte(ctx, buf, '#');
+      fz_append_byte(ctx, buf, digits[*c >> 4]);
+      fz_append_byte(ctx, buf, digits[*c & 15]);
+    } else {
+      fz_append_byte(ctx, buf, *c);
+    }
+  }
+}
+
+void appendLiteral(fz_context* ctx, fz_buffer* buf, const char* text) {
+  fz_append_byte(ctx, buf, '(');
+  for (const char* c = text; *c != 0; ++c) {
+    if (*c == '(' || *c == ')' || *c == '\\') fz_append_byte(ctx, buf, '\\');
+    fz_append_byte(ctx, buf, *c);
+  }
+  fz_append_byte(ctx, buf, ')');
+}
+
+// The new number of the source's object `num`, numbering it on first sight; 0 for a reference
+// that must read as null. The object is written later, from the queue, so long chains of
+// references cost no stack.
+int newNumber(fz_context* ctx, Copier* c, int source, int num) {
+  Source* s = &c->sources[source];
+  if (num <= 0 || num >= s->length) return 0;
+  const int mapped = s->map[num];
+  if (mapped == kLeftBehind) return 0;
+  if (mapped > 0) return mapped;
+  if (c->queued == c->queueCapacity) {
+    const int grown = c->queueCapacity < 1024 ? 1024 : c->queueCapacity * 2;
+    c->queue = fz_realloc_array(ctx, c->queue, grown, Pending);
+    c->queueCapacity = grown;
+  }
+  const int taken = objectFileTakeNumber(ctx, &c->file);
+  s->map[num] = taken;
+  c->queue[c->queued++] = {source, num};
+  return taken;
+}
+
+void printValue(fz_context* ctx, Copier* c, int source, fz_buffer* buf, pdf_obj* value, int depth);
+
+void printEntries(fz_context* ctx, Copier* c, int source, fz_buffer* buf, pdf_obj* dict,
+                  int depth, pdf_obj* skip1, pdf_obj* skip2) {
+  const int n = pdf_dict_len(ctx, dict);
+  for (int i = 0; i < n; ++i) {
+    pdf_obj* key = pdf_dict_get_key(ctx, dict, i);
+    if ((skip1 != nullptr && pdf_name_eq(ctx, key, skip1)) ||
+        (skip2 != nullptr && pdf_name_eq(ctx, key, skip2))) {
+      continue;
+    }
+    appendName(ctx, buf, pdf_to_name(ctx, key));
+    printValue(ctx, c, source, buf, pdf_dict_get_val(ctx, dict, i), depth + 1);
+  }
+}
+
+void printValue(fz_context* ctx, Copier* c, int source, fz_buffer* buf, pdf_obj* value, int depth) {
+  if (pdf_is_indirect(ctx, value)) {
+    const int num = newNumber(ctx, c, source, pdf_to_num(ctx, value));
+    if (num == 0) {
+      separate(ctx, buf, 'n');
+      fz_append_string(ctx, buf, "null");
+    } else {
+      separate(ctx, buf, '0');
+      appendf(ctx, buf, "%d 0 R", num);
+    }
+    return;
+  }
+  if (depth > kMaxNesting) fz_throw(ctx, FZ_ERROR_SYNTAX, "objects nest too deep");
+  if (pdf_is_array(ctx, value)) {
+    fz_append_byte(ctx, buf, '[');
+    const int n = pdf_array_len(ctx, value);
+    for (int i = 0; i < n; ++i) printValue(ctx, c, source, buf, pdf_array_get(ctx, value, i), depth + 1);
+    fz_append_byte(ctx, buf, ']');
+  } else if (pdf_is_dict(ctx, value)) {
+    fz_append_string(ctx, buf, "<<");
+    printEntries(ctx, c, source, buf, value, depth, nullptr, nullptr);
+    fz_append_string(ctx, buf, ">>");
+  } else if (pdf_is_name(ctx, value)) {
+    appendName(ctx, buf, pdf_to_name(ctx, value));
+  } else if (pdf_is_int(ctx, value)) {
+    separate(ctx, buf, '0');
+    appendf(ctx, buf, "%lld", static_cast<long long>(pdf_to_int64(ctx, value)));
+  } else {
+    // Reals, strings, booleans and null in MuPDF's own spelling.
+    size_t length = 0;
+    const char* text = printObject(ctx, value, &c->scratch, &length);
+    if (length > 0) separate(ctx, buf, static_cast<unsigned char>(text[0]));
+    fz_append_data(ctx, buf, text, length);
+  }
+}
+
+void writeStream(fz_context* ctx, Copier* c, int source, int num, int newNum, pdf_obj* dict) {
+  // Raw: the stream keeps its filters and bytes exactly.
+  fz_buffer* data = pdf_load_raw_stream_number(ctx, c->sources[source].doc, num);
+  fz_try(ctx) {
+    fz_buffer* out = c->file.out;
+    objectFileBeginOwn(ctx, &c->file, newNum, 0);
+    fz_append_string(ctx, out, "<<");
+    // The length is the data's own; an indirect /Length would be copied for nothing.
+    printEntries(ctx, c, source, out, dict, 0, PDF_NAME(Length), nullptr);
+    appendf(ctx, out, "/Length %zu>>", data->len);
+    objectFileEndOwn(ctx, &c->file, data);
+  }
+  fz_always(ctx) { fz_drop_buffer(ctx, data); }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
-// 1 when every page was copied into `dst`'s page tree, 0 when MuPDF raised.
-int copyAll(fz_context* ctx, pdf_document* dst, PlannedPage* planned, int count) {
-  pdf_obj* kids = nullptr;
-  fz_var(kids);
-  fz_try(ctx) {
-    // Every copy is numbered first, so that a reference to a page copied later already has
-    // somewhere to lead.
-    for (int i = 0; i < count; ++i) {
-      planned[i].num = pdf_create_object(ctx, dst);
-      const int source = planned[i].page->num;
-      CopyState* s = planned[i].state;
-      if (source > 0 && source < s->length && s->map[source] == kLeftBehind) {
-        s->map[source] = planned[i].num;
-      }
+// Writes every object numbered but not written yet, and whatever those lead to.
+void writeQueued(fz_context* ctx, Copier* c) {
+  while (c->written < c->queued) {
+    const Pending next = c->queue[c->written++];
+    Source* s = &c->sources[next.source];
+    int isStream = 0, gen = 0;
+    pdf_obj* body = objectBody(ctx, s->doc, next.num, &isStream, &gen);
+    // Unreadable: its number stays a free entry, and references to it read as null.
+    if (body == nullptr) continue;
+    const int newNum = s->map[next.num];
+    if (isStream) {
+      writeStream(ctx, c, next.source, next.num, newNum, body);
+    } else {
+      objectFileBeginPacked(ctx, &c->file, newNum);
+      printValue(ctx, c, next.source, c->file.body, body, 0);
+      objectFileEndPacked(ctx, &c->file);
     }
-    pdf_obj* tree = pdf_dict_getp(ctx, pdf_trailer(ctx, dst), "Root/Pages");
-    kids = pdf_new_array(ctx, dst, std::max(count, 1));
-    for (int i = 0; i < count; ++i) {
-      copyPage(ctx, &planned[i], tree);
-      pdf_array_push_drop(ctx, kids, pdf_new_indirect(ctx, dst, planned[i].num, 0));
-    }
-    pdf_dict_put(ctx, tree, PDF_NAME(Kids), kids);
-    pdf_dict_put_int(ctx, tree, PDF_NAME(Count), count);
   }
-  fz_always(ctx) { pdf_drop_obj(ctx, kids); }
-  fz_catch(ctx) { return 0; }
-  return 1;
+}
+
+void writePage(fz_context* ctx, Copier* c, const PlannedPage* planned, int num) {
+  const TreePage* page = planned->page;
+  fz_buffer* buf = c->file.body;
+  objectFileBeginPacked(ctx, &c->file, num);
+  fz_append_string(ctx, buf, "<<");
+  printEntries(ctx, c, planned->source, buf, page->dict, 0, PDF_NAME(Parent), PDF_NAME(Rotate));
+  for (int k = 0; k < kInheritedCount; ++k) {
+    if (k == kInheritedRotate || page->inherited[k] == nullptr) continue;
+    if (pdf_dict_get(ctx, page->dict, inheritedKey(k)) != nullptr) continue;
+    appendName(ctx, buf, pdf_to_name(ctx, inheritedKey(k)));
+    printValue(ctx, c, planned->source, buf, page->inherited[k], 1);
+  }
+  if (planned->rotation != 0 || planned->keepRotate) appendf(ctx, buf, "/Rotate %d", planned->rotation);
+  appendf(ctx, buf, "/Parent %d 0 R>>", kTreeNum);
+  objectFileEndPacked(ctx, &c->file);
+}
+
+void writeOwnParts(fz_context* ctx, Copier* c, int pageCount, const char* now) {
+  ObjectFile* f = &c->file;
+  objectFileBeginPacked(ctx, f, kCatalogNum);
+  appendf(ctx, f->body, "<</Type/Catalog/Pages %d 0 R>>", kTreeNum);
+  objectFileEndPacked(ctx, f);
+
+  objectFileBeginPacked(ctx, f, kTreeNum);
+  appendf(ctx, f->body, "<</Type/Pages/Count %d/Kids[", std::max(pageCount, 1));
+  for (int i = 0; i < std::max(pageCount, 1); ++i) {
+    appendf(ctx, f->body, i == 0 ? "%d 0 R" : " %d 0 R", kFirstPageNum + i);
+  }
+  fz_append_string(ctx, f->body, "]>>");
+  objectFileEndPacked(ctx, f);
+
+  objectFileBeginPacked(ctx, f, kInfoNum);
+  fz_append_string(ctx, f->body, "<</Producer");
+  appendLiteral(ctx, f->body, kProducer);
+  fz_append_string(ctx, f->body, "/Creator");
+  appendLiteral(ctx, f->body, kProducer);
+  fz_append_string(ctx, f->body, "/CreationDate");
+  appendLiteral(ctx, f->body, now);
+  fz_append_string(ctx, f->body, "/ModDate");
+  appendLiteral(ctx, f->body, now);
+  fz_append_string(ctx, f->body, ">>");
+  objectFileEndPacked(ctx, f);
+
+  if (pageCount == 0) {
+    const int contents = objectFileTakeNumber(ctx, f);
+    objectFileBeginPacked(ctx, f, kFirstPageNum);
+    appendf(ctx, f->body, "<</Type/Page/MediaBox[0 0 %g %g]/Resources<<>>/Contents %d 0 R/Parent %d 0 R>>",
+            kBlankPageWidth, kBlankPageHeight, contents, kTreeNum);
+    objectFileEndPacked(ctx, f);
+    objectFileBeginOwn(ctx, f, contents, 0);
+    fz_append_string(ctx, f->out, "<</Length 0>>");
+    fz_append_string(ctx, f->out, "\nstream\n\nendstream\nendobj\n");
+  }
+}
+
+fz_buffer* writeCopies(fz_context* ctx, Copier* c, const PlannedPage* pages, int count,
+                       int version, const char* now, const unsigned char* fileId) {
+  int failed = 0;
+  fz_var(failed);
+  fz_try(ctx) {
+    objectFileBegin(ctx, &c->file, version, kFirstPageNum + std::max(count, 1));
+    c->scratch.capacity = 4096;
+    c->scratch.text = static_cast<char*>(fz_malloc(ctx, c->scratch.capacity));
+    writeOwnParts(ctx, c, count, now);
+    for (int i = 0; i < count; ++i) {
+      writePage(ctx, c, &pages[i], kFirstPageNum + i);
+      // Each page's objects follow it, so a reader that opens one page finds them together.
+      writeQueued(ctx, c);
+    }
+    objectFileFinish(ctx, &c->file, kCatalogNum, 0, kInfoNum, 0, nullptr, 0, fileId, 16);
+  }
+  fz_always(ctx) {
+    objectFileRelease(ctx, &c->file);
+    fz_free(ctx, c->queue);
+    fz_free(ctx, c->scratch.text);
+  }
+  fz_catch(ctx) { failed = 1; }
+  if (failed) {
+    fz_drop_buffer(ctx, c->file.out);
+    return nullptr;
+  }
+  return c->file.out;
 }
 
 }  // namespace
 
-std::unique_ptr<MupdfDocument> copyPages(const std::vector<PageCopy>& pages) {
+Bytes writePageCopies(const std::vector<PageCopy>& pages, const std::string& now,
+                      const std::array<unsigned char, 16>& fileId) {
   fz_context* ctx = mupdf::threadContext();
-  auto result = MupdfDocument::create();
 
   // Everything that can raise a C++ error is settled before MuPDF's error handling starts.
-  std::vector<const MupdfDocument*> sources;
+  std::vector<const MupdfDocument*> documents;
   for (const auto& copy : pages) {
-    if (std::find(sources.begin(), sources.end(), copy.source) == sources.end()) {
-      sources.push_back(copy.source);
+    if (std::find(documents.begin(), documents.end(), copy.source) == documents.end()) {
+      documents.push_back(copy.source);
     }
   }
-  std::vector<std::vector<int>> maps(sources.size());
-  std::vector<std::vector<int>> pending(sources.size());
-  std::vector<CopyState> states(sources.size());
-  for (std::size_t i = 0; i < sources.size(); ++i) {
-    pdf_document* src = sources[i]->get();
-    const int length = pdf_xref_len(ctx, src);
+  std::vector<std::vector<int>> maps(documents.size());
+  std::vector<Source> sources(documents.size());
+  int version = 15;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    pdf_document* doc = documents[i]->get();
+    const int length = pdf_xref_len(ctx, doc);
     maps[i].assign(static_cast<std::size_t>(length) + 1, 0);
-    pending[i].resize(static_cast<std::size_t>(length) + 1);
-    for (const auto& page : sources[i]->pages()) {
+    for (const auto& page : documents[i]->pages()) {
       if (page.num > 0 && page.num < length) maps[i][static_cast<std::size_t>(page.num)] = kLeftBehind;
     }
-    states[i] = {src, result->get(), length, maps[i].data(), pending[i].data(), 0, 0};
-    result->requireVersion(sources[i]->version());
+    sources[i] = {doc, length, maps[i].data()};
+    version = std::max(version, documents[i]->version());
   }
   std::vector<PlannedPage> planned;
   planned.reserve(pages.size());
   for (const auto& copy : pages) {
     const TreePage& page = copy.source->page(copy.pageIndex);
-    const auto source = std::find(sources.begin(), sources.end(), copy.source) - sources.begin();
+    const int source = static_cast<int>(
+        std::find(documents.begin(), documents.end(), copy.source) - documents.begin());
+    // A reference to a copied page leads to its first copy.
+    int& mapped = maps[static_cast<std::size_t>(source)][static_cast<std::size_t>(std::max(page.num, 0))];
+    if (page.num > 0 && mapped == kLeftBehind) mapped = kFirstPageNum + static_cast<int>(planned.size());
     const bool hadRotate = pdf_dict_get(ctx, page.dict, PDF_NAME(Rotate)) != nullptr ||
                            page.inherited[kInheritedRotate] != nullptr;
-    planned.push_back({&states[static_cast<std::size_t>(source)], &page,
+    planned.push_back({source, &page,
                        addRotation(copy.source->currentRotation(page), copy.addedRotation),
-                       hadRotate ? 1 : 0, 0});
+                       hadRotate ? 1 : 0});
   }
 
-  if (!copyAll(ctx, result->get(), planned.data(), static_cast<int>(planned.size()))) {
-    mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot copy the pages");
-  }
-  result->readPageTree();
-  return result;
+  Copier copier{};
+  copier.sources = sources.data();
+  fz_buffer* written = writeCopies(ctx, &copier, planned.data(), static_cast<int>(planned.size()),
+                                   version, now.c_str(), fileId.data());
+  if (written == nullptr) mupdf::raiseCaught(ctx, Error::Kind::Parse, "could not write the document");
+  Bytes bytes(written->data, written->data + written->len);
+  fz_drop_buffer(ctx, written);
+  return bytes;
 }
 
 }  // namespace pv::pdf

@@ -12,14 +12,10 @@
 namespace pv::pdf {
 namespace {
 
-// A4 in points, the size of the page a document without pages receives.
-constexpr double kBlankWidth = 595.28;
-constexpr double kBlankHeight = 841.89;
-
 void addBlankPage(QPDF& pdf) {
   auto page = QPDFObjectHandle::parse(
-      "<< /Type /Page /MediaBox [0 0 " + std::to_string(kBlankWidth) + " " +
-      std::to_string(kBlankHeight) + "] /Resources << >> >>");
+      "<< /Type /Page /MediaBox [0 0 " + std::to_string(kBlankPageWidth) + " " +
+      std::to_string(kBlankPageHeight) + "] /Resources << >> >>");
   auto contents = QPDFObjectHandle::newStream(&pdf, "");
   page.replaceKey("/Contents", contents);
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
@@ -61,7 +57,7 @@ void stampInformation(QPDF& pdf) {
     info = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     trailer.replaceKey("/Info", info);
   }
-  const auto now = QUtil::qpdf_time_to_pdf_time(QUtil::get_current_qpdf_time());
+  const auto now = pdfDateNow();
   info.replaceKey("/Producer", QPDFObjectHandle::newUnicodeString(kProducer));
   info.replaceKey("/ModDate", QPDFObjectHandle::newString(now));
   if (!info.hasKey("/Creator")) {
