@@ -1,5 +1,10 @@
 // pvpdf: the engine from the shell, for scripting and benchmarking. Page lists use the app's
 // syntax ("1-3, 5").
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -186,6 +192,43 @@ pv::Bytes readFile(const std::string& path) {
   return data;
 }
 
+// A file mapped read-only, for the page commands: MuPDF then reads only the parts of a large
+// PDF a job needs, straight from the page cache, instead of a copy of all of it.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(path + ": no such file");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+      if (fd >= 0) ::close(fd);
+      throw std::runtime_error(path + ": could not be read");
+    }
+    size_ = static_cast<std::size_t>(info.st_size);
+    if (size_ > 0) {
+      void* mapped = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+      if (mapped == MAP_FAILED) {
+        ::close(fd);
+        throw std::runtime_error(path + ": could not be read");
+      }
+      data_ = static_cast<const unsigned char*>(mapped);
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  pv::ByteView view() const { return {data_, size_}; }
+
+ private:
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
 // Writes beside the target and renames, so a failed write never leaves a half file behind.
 void writeFile(const std::string& path, const pv::Bytes& data) {
   const std::string temporary = path + ".pvpdf-tmp";
@@ -269,21 +312,27 @@ int run(const Options& o) {
     }
   } else if (o.command == "merge") {
     need(o, Files::Several, true);
-    std::vector<pv::Bytes> inputs;
-    for (const auto& file : o.files) inputs.push_back(readFile(file));
-    writeFile(*o.output, pv::mergePdfs({inputs.begin(), inputs.end()}));
+    std::vector<std::unique_ptr<MappedFile>> files;
+    std::vector<pv::ByteView> inputs;
+    for (const auto& file : o.files) {
+      files.push_back(std::make_unique<MappedFile>(file));
+      inputs.push_back(files.back()->view());
+    }
+    writeFile(*o.output, pv::mergePdfs(inputs));
   } else if (o.command == "extract") {
     need(o, Files::One, true);
     if (!o.pages) throw UsageError("extract needs -p PAGES");
-    const auto input = readFile(o.files[0]);
-    writeFile(*o.output, pv::extractPages(input, selectedPages(o, pv::countPages(input))));
+    const MappedFile file(o.files[0]);
+    const auto input = file.view();
+    writeFile(*o.output, pv::extractSelectedPages(input, [&](int count) { return selectedPages(o, count); }));
   } else if (o.command == "reverse") {
     need(o, Files::One, true);
-    writeFile(*o.output, pv::reversePages(readFile(o.files[0])));
+    writeFile(*o.output, pv::reversePages(MappedFile(o.files[0]).view()));
   } else if (o.command == "rotate") {
     need(o, Files::One, true);
     if (o.angle != 90 && o.angle != 180 && o.angle != 270) throw UsageError("the angle must be 90, 180 or 270");
-    const auto input = readFile(o.files[0]);
+    const MappedFile file(o.files[0]);
+    const auto input = file.view();
     if (!o.pages) {
       writeFile(*o.output, pv::rotateAllPages(input, o.angle));
     } else {

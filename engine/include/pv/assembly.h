@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "pv/bytes.h"
@@ -30,6 +31,9 @@ Bytes mergePdfs(const std::vector<ByteView>& pdfs);
 
 // The listed pages (0-based, in the list's order; repeats allowed) in a new document. Strict.
 Bytes extractPages(ByteView pdf, const std::vector<int>& indices);
+// The same, with the list chosen once the page count is known, so the source is read once.
+Bytes extractSelectedPages(ByteView pdf,
+                           const std::function<std::vector<int>(int pageCount)>& choose);
 
 // All pages from last to first in a new document. Lenient.
 Bytes reversePages(ByteView pdf);

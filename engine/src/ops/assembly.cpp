@@ -54,9 +54,14 @@ Bytes mergePdfs(const std::vector<ByteView>& inputs) {
 }
 
 Bytes extractPages(ByteView input, const std::vector<int>& indices) {
+  return extractSelectedPages(input, [&](int) { return indices; });
+}
+
+Bytes extractSelectedPages(ByteView input,
+                           const std::function<std::vector<int>(int pageCount)>& choose) {
   auto source = MupdfDocument::open(input, LoadMode::Strict);
   std::vector<PageCopy> pages;
-  for (int index : indices) pages.push_back({source.get(), index});
+  for (int index : choose(source->pageCount())) pages.push_back({source.get(), index});
   return assemble(pages);
 }
 

@@ -191,7 +191,7 @@ pdf_obj* inheritedKey(int which) {
 }
 
 std::unique_ptr<MupdfDocument> MupdfDocument::open(ByteView bytes, LoadMode mode) {
-  fz_context* ctx = mupdf::threadContext();
+  fz_context* ctx = mupdf::structureContext();
   pdf_document* opened =
       openPdf(ctx, bytes.empty() ? kNoBytes : bytes.data(), bytes.size());
   if (opened == nullptr) mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot open the PDF");
@@ -210,14 +210,14 @@ std::unique_ptr<MupdfDocument> MupdfDocument::open(ByteView bytes, LoadMode mode
 
 MupdfDocument::~MupdfDocument() {
   try {
-    pdf_drop_document(mupdf::threadContext(), doc_);
+    pdf_drop_document(mupdf::structureContext(), doc_);
   } catch (const Error&) {
     // No context for this thread: leaking beats crashing in a destructor.
   }
 }
 
 void MupdfDocument::readPageTree() {
-  fz_context* ctx = mupdf::threadContext();
+  fz_context* ctx = mupdf::structureContext();
   PageList list{nullptr, 0, 0};
   const int read = readTree(ctx, doc_, &list);
   pages_.assign(list.pages, list.pages + list.size);
@@ -238,7 +238,7 @@ const TreePage& MupdfDocument::page(int index) const {
 }
 
 int MupdfDocument::currentRotation(const TreePage& page) const {
-  fz_context* ctx = mupdf::threadContext();
+  fz_context* ctx = mupdf::structureContext();
   int rotation = 0;
   if (!readRotation(ctx, &page, &rotation)) {
     mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot read the page's rotation");
@@ -247,14 +247,14 @@ int MupdfDocument::currentRotation(const TreePage& page) const {
 }
 
 void MupdfDocument::setRotation(int index, int rotation) {
-  fz_context* ctx = mupdf::threadContext();
+  fz_context* ctx = mupdf::structureContext();
   if (!setRotate(ctx, page(index).dict, rotation)) {
     mupdf::raiseCaught(ctx, Error::Kind::Internal, "cannot turn the page");
   }
 }
 
 void MupdfDocument::stampInformation() {
-  fz_context* ctx = mupdf::threadContext();
+  fz_context* ctx = mupdf::structureContext();
   const std::string now = pdfDateNow();
   if (!stamp(ctx, doc_, kProducer, now.c_str())) {
     mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot stamp the information dictionary");
@@ -262,7 +262,7 @@ void MupdfDocument::stampInformation() {
 }
 
 Bytes MupdfDocument::save() {
-  fz_context* ctx = mupdf::threadContext();
+  fz_context* ctx = mupdf::structureContext();
   if (pages_.empty()) {
     if (!addBlankPage(ctx, doc_)) mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot add a page");
   }

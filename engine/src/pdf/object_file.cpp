@@ -113,12 +113,13 @@ void appendPrinted(fz_context* ctx, fz_buffer* buf, pdf_obj* obj, PrintScratch* 
   fz_append_data(ctx, buf, text, length);
 }
 
-void objectFileBegin(fz_context* ctx, ObjectFile* f, int version, int firstFreeNumber) {
+void objectFileBegin(fz_context* ctx, ObjectFile* f, int version, int firstFreeNumber,
+                     size_t expectedSize) {
   f->nextNum = firstFreeNumber;
   ensureNumber(ctx, f, firstFreeNumber + 1024);
   f->head = fz_new_buffer(ctx, 2048);
   f->body = fz_new_buffer(ctx, 64 * 1024);
-  f->out = fz_new_buffer(ctx, 1024 * 1024);
+  f->out = fz_new_buffer(ctx, std::max<size_t>(expectedSize, 64 * 1024));
   // Object streams need 1.5.
   version = std::max(version, 15);
   appendf(ctx, f->out, "%%PDF-%d.%d\n%%\xbf\xf7\xa2\xfe\n", version / 10, version % 10);

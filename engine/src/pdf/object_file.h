@@ -31,7 +31,10 @@ struct ObjectFile {
 };
 
 // Starts the file with its header; numbers from `firstFreeNumber` on are free for the taking.
-void objectFileBegin(fz_context* ctx, ObjectFile* file, int version, int firstFreeNumber);
+// `expectedSize` reserves room up front (the sources' size is a fair guess): growing a buffer
+// of megabytes step by step copies it again and again.
+void objectFileBegin(fz_context* ctx, ObjectFile* file, int version, int firstFreeNumber,
+                     size_t expectedSize);
 // A number for a new object.
 int objectFileTakeNumber(fz_context* ctx, ObjectFile* file);
 

@@ -122,7 +122,8 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, const WriteSettings
     scratch.capacity = 4096;
     scratch.text = static_cast<char*>(fz_malloc(ctx, scratch.capacity));
     // New numbers go past every number in use or referred to, so none can be taken twice.
-    objectFileBegin(ctx, &file, settings->version, std::max(plan.length, plan.highest + 1));
+    objectFileBegin(ctx, &file, settings->version, std::max(plan.length, plan.highest + 1),
+                    static_cast<size_t>(doc->file_size) + 64 * 1024);
     for (int i = 0; i < plan.count; ++i) {
       const int num = plan.order[i];
       if (plan.placement[num] == kUnused) continue;
@@ -167,7 +168,7 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, const WriteSettings
 }  // namespace
 
 Bytes writeWithObjectStreams(pdf_document* doc, const WriteSettings& settings) {
-  fz_context* ctx = mupdf::threadContext();
+  fz_context* ctx = mupdf::structureContext();
   fz_buffer* written = writeDocument(ctx, doc, &settings);
   if (written == nullptr) mupdf::raiseCaught(ctx, Error::Kind::Parse, "could not write the document");
   Bytes bytes(written->data, written->data + written->len);

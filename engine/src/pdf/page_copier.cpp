@@ -253,11 +253,12 @@ void writeOwnParts(fz_context* ctx, Copier* c, int pageCount, const char* now) {
 }
 
 fz_buffer* writeCopies(fz_context* ctx, Copier* c, const PlannedPage* pages, int count,
-                       int version, const char* now, const unsigned char* fileId) {
+                       int version, size_t expectedSize, const char* now,
+                       const unsigned char* fileId) {
   int failed = 0;
   fz_var(failed);
   fz_try(ctx) {
-    objectFileBegin(ctx, &c->file, version, kFirstPageNum + std::max(count, 1));
+    objectFileBegin(ctx, &c->file, version, kFirstPageNum + std::max(count, 1), expectedSize);
     c->scratch.capacity = 4096;
     c->scratch.text = static_cast<char*>(fz_malloc(ctx, c->scratch.capacity));
     writeOwnParts(ctx, c, count, now);
@@ -285,7 +286,7 @@ fz_buffer* writeCopies(fz_context* ctx, Copier* c, const PlannedPage* pages, int
 
 Bytes writePageCopies(const std::vector<PageCopy>& pages, const std::string& now,
                       const std::array<unsigned char, 16>& fileId) {
-  fz_context* ctx = mupdf::threadContext();
+  fz_context* ctx = mupdf::structureContext();
 
   // Everything that can raise a C++ error is settled before MuPDF's error handling starts.
   std::vector<const MupdfDocument*> documents;
@@ -297,6 +298,7 @@ Bytes writePageCopies(const std::vector<PageCopy>& pages, const std::string& now
   std::vector<std::vector<int>> maps(documents.size());
   std::vector<Source> sources(documents.size());
   int version = 15;
+  size_t expectedSize = 64 * 1024;
   for (std::size_t i = 0; i < documents.size(); ++i) {
     pdf_document* doc = documents[i]->get();
     const int length = pdf_xref_len(ctx, doc);
@@ -306,6 +308,7 @@ Bytes writePageCopies(const std::vector<PageCopy>& pages, const std::string& now
     }
     sources[i] = {doc, length, maps[i].data()};
     version = std::max(version, documents[i]->version());
+    expectedSize += static_cast<size_t>(std::max<int64_t>(doc->file_size, 0));
   }
   std::vector<PlannedPage> planned;
   planned.reserve(pages.size());
@@ -326,7 +329,7 @@ Bytes writePageCopies(const std::vector<PageCopy>& pages, const std::string& now
   Copier copier{};
   copier.sources = sources.data();
   fz_buffer* written = writeCopies(ctx, &copier, planned.data(), static_cast<int>(planned.size()),
-                                   version, now.c_str(), fileId.data());
+                                   version, expectedSize, now.c_str(), fileId.data());
   if (written == nullptr) mupdf::raiseCaught(ctx, Error::Kind::Parse, "could not write the document");
   Bytes bytes(written->data, written->data + written->len);
   fz_drop_buffer(ctx, written);

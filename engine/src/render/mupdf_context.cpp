@@ -117,6 +117,16 @@ class Watchdog {
 
 }  // namespace
 
+fz_context* structureContext() {
+  thread_local ThreadContext local;
+  if (local.ctx == nullptr) {
+    local.ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (local.ctx == nullptr) throw Error(Error::Kind::Internal, "cannot create a MuPDF context");
+    quieten(local.ctx);
+  }
+  return local.ctx;
+}
+
 fz_context* threadContext() {
   thread_local ThreadContext local;
   if (local.ctx == nullptr) {

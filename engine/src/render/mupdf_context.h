@@ -26,6 +26,12 @@ namespace pv::mupdf {
 // Raises Error::Kind::Internal when MuPDF cannot allocate it.
 fz_context* threadContext();
 
+// The calling thread's context for reading and writing PDF structure: a context of its own,
+// without locks, so the hundreds of thousands of reference counts a page copy changes cost no
+// lock each. Whatever is made with it must stay on this thread and never meet the renderer's
+// objects. Raises Error::Kind::Internal when MuPDF cannot allocate it.
+fz_context* structureContext();
+
 // Drops with the calling thread's context; any clone of the base context may drop any object.
 template <typename T, void (*Drop)(fz_context*, T*)>
 struct Dropper {
