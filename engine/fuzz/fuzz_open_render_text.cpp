@@ -1,5 +1,5 @@
-// Hostile bytes through the reading side of the engine: open, draw the first page, read the
-// text. Every input must end in a result or a pv::Error; anything else (a crash, a hang, another
+// Hostile bytes through the reading side of the engine and the page copier: open, draw the
+// first page, read the text, copy every page and rewrite the document. Every input must end in a result or a pv::Error; anything else (a crash, a hang, another
 // exception) is a bug.
 //
 // Built with -DPV_LIBFUZZER and -fsanitize=fuzzer this is a libFuzzer target. Otherwise it is a
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "pv/assembly.h"
 #include "pv/error.h"
 #include "pv/render.h"
 #include "pv/text.h"
@@ -31,6 +32,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     pv::extractText(*bytes, kWidth);
+  } catch (const pv::Error&) {
+  }
+  try {
+    pv::reversePages(*bytes);
+    pv::rotateAllPages(*bytes, 90);
   } catch (const pv::Error&) {
   }
   return 0;

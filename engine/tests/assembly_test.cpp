@@ -164,6 +164,88 @@ TEST(Assembly, ADocumentWithoutPagesIsSavedWithOneBlankPage) {
   expectSound(result);
 }
 
+// Three pages; the first has a link to the third. `extra` objects follow as 7, 8, …
+Bytes linkedPages(const std::string& actionOfLink, const std::vector<std::string>& extra = {}) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Annots [6 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [0 0 10 10] /P 3 0 R /Dest [5 0 R /Fit] " +
+          actionOfLink + " >>"};
+  objects.insert(objects.end(), extra.begin(), extra.end());
+  return test::pdfFromObjects(objects);
+}
+
+TEST(Assembly, ReferencesToPagesLeadToTheirCopyOrReadAsNull) {
+  const auto source = linkedPages("");
+  {
+    auto pdf = parse(extractPages(source, {0, 2}));
+    const auto& pages = pdf->getAllPages();
+    ASSERT_EQ(pages.size(), 2u);
+    auto link = QPDFObjectHandle(pages[0]).getKey("/Annots").getArrayItem(0);
+    EXPECT_EQ(link.getKey("/P").getObjGen(), pages[0].getObjGen());
+    EXPECT_EQ(link.getKey("/Dest").getArrayItem(0).getObjGen(), pages[1].getObjGen());
+  }
+  // The linked page is left out: the link must not drag it in.
+  const auto alone = extractPages(source, {0});
+  auto pdf = parse(alone);
+  auto link = QPDFObjectHandle(pdf->getAllPages()[0]).getKey("/Annots").getArrayItem(0);
+  EXPECT_TRUE(link.getKey("/Dest").getArrayItem(0).isNull());
+  int pageObjects = 0;
+  for (auto& object : pdf->getAllObjects()) {
+    pageObjects += object.isDictionary() && object.getKey("/Type").isNameAndEquals("/Page");
+  }
+  EXPECT_EQ(pageObjects, 1);
+  expectSound(alone);
+}
+
+TEST(Assembly, LongChainsCopyWholeAndHostileNestingEndsInASoundFile) {
+  // 20,000 actions, each leading to the next: copied without walking the chain on the stack.
+  constexpr int kChain = 20000;
+  std::vector<std::string> chain;
+  for (int i = 0; i < kChain; ++i) {
+    chain.push_back("<< /S /Named /N /NextPage" +
+                    (i + 1 < kChain ? " /Next " + std::to_string(8 + i) + " 0 R" : std::string()) +
+                    " >>");
+  }
+  const auto source = linkedPages("/A 7 0 R", chain);
+  for (const auto& result : {extractPages(source, {0}), rotateAllPages(source, 90)}) {
+    auto pdf = parse(result);
+    auto action = QPDFObjectHandle(pdf->getAllPages()[0]).getKey("/Annots").getArrayItem(0).getKey("/A");
+    int length = 0;
+    for (; action.isDictionary(); action = action.getKey("/Next")) ++length;
+    EXPECT_EQ(length, kChain);
+  }
+
+  // Nesting MuPDF will not read makes it repair the file halfway through the job, which frees
+  // every object read until then; the job must still end in a sound file.
+  std::string deep;
+  for (int i = 0; i < 600; ++i) deep += "[";
+  deep += "0";
+  for (int i = 0; i < 600; ++i) deep += "]";
+  const auto nested = linkedPages("/Deep 7 0 R", {deep});
+  for (const auto& result : {extractPages(nested, {0, 2}), rotateAllPages(nested, 90)}) {
+    EXPECT_GE(countPages(result), 2);
+    expectSound(result);
+  }
+}
+
+TEST(Assembly, RotatingInPlaceKeepsObjectsOfAnyGeneration) {
+  // Files updated in place number reused objects with a higher generation.
+  const auto source = test::pdfFromObjects(
+      {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 300] /Contents 4 2 R >>",
+       "<< /Length 17 >>\nstream\nBT (kept) Tj ET\n\nendstream"},
+      {0, 0, 0, 2});
+  const auto result = rotateAllPages(source, 90);
+  auto pdf = parse(result);
+  EXPECT_EQ(pageMarkers(*pdf), (std::vector<std::string>{"kept"}));
+  EXPECT_EQ(QPDFObjectHandle(pdf->getAllPages()[0]).getKey("/Rotate").getIntValue(), 90);
+  expectSound(result);
+}
+
 class PageListTable : public ::testing::Test {
  protected:
   static nlohmann::json cases() {

@@ -77,18 +77,19 @@ Bytes makePdf(const DocumentSpec& spec) {
   return out;
 }
 
-Bytes pdfFromObjects(const std::vector<std::string>& objects) {
+Bytes pdfFromObjects(const std::vector<std::string>& objects, const std::vector<int>& generations) {
+  const auto generation = [&](std::size_t i) { return i < generations.size() ? generations[i] : 0; };
   std::string out = "%PDF-1.7\n";
   std::vector<std::size_t> offsets;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    out += std::to_string(i + 1) + " " + std::to_string(generation(i)) + " obj\n" + objects[i] + "\nendobj\n";
   }
   const std::size_t xref = out.size();
   out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
     char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+    std::snprintf(line, sizeof line, "%010zu %05d n \n", offsets[i], generation(i));
     out += line;
   }
   out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) +

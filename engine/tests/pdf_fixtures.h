@@ -35,8 +35,9 @@ struct DocumentSpec {
 Bytes makePdf(const DocumentSpec& spec);
 
 // A PDF of the given objects, numbered 1..n in order (1 is the catalog), with a correct
-// cross-reference table: for files whose exact syntax a test is about.
-Bytes pdfFromObjects(const std::vector<std::string>& objects);
+// cross-reference table: for files whose exact syntax a test is about. Object i has generation
+// generations[i-1], 0 when the list is shorter.
+Bytes pdfFromObjects(const std::vector<std::string>& objects, const std::vector<int>& generations = {});
 Bytes makePdf(int pages, const std::string& prefix = "p");
 
 // Parses a result for inspection.

@@ -95,6 +95,7 @@ Bytes rotateAllPages(ByteView input, int angle) {
                                                   std::to_string(angle));
   }
   auto document = MupdfDocument::open(input, LoadMode::Strict);
+  document->prepareForChanges();
   for (int i = 0; i < document->pageCount(); ++i) {
     document->setRotation(i, addRotation(document->currentRotation(document->page(i)), angle));
   }

@@ -33,13 +33,23 @@ struct PageList {
   int capacity;
 };
 
-void addPage(fz_context* ctx, PageList* list, const TreePage& page) {
+// Keeps what the page refers to, since MuPDF frees every object it read when a damaged object
+// makes it repair the file; MupdfDocument drops them again.
+void addPage(fz_context* ctx, PageList* list, int num, pdf_obj* dict, pdf_obj* const* inherited) {
   if (list->size == list->capacity) {
     const int grown = list->capacity < 64 ? 64 : list->capacity * 2;
     list->pages = fz_realloc_array(ctx, list->pages, grown, TreePage);
     list->capacity = grown;
   }
-  list->pages[list->size++] = page;
+  TreePage& page = list->pages[list->size++];
+  page.num = num;
+  page.dict = pdf_keep_obj(ctx, dict);
+  for (int k = 0; k < kInheritedCount; ++k) page.inherited[k] = pdf_keep_obj(ctx, inherited[k]);
+}
+
+void dropPage(fz_context* ctx, TreePage& page) {
+  pdf_drop_obj(ctx, page.dict);
+  for (auto* value : page.inherited) pdf_drop_obj(ctx, value);
 }
 
 // Walks the tree from the top, handing each inner node's inheritable values down, so that a
@@ -52,9 +62,7 @@ void walkTree(fz_context* ctx, pdf_obj* node, pdf_obj* const* inherited, int dep
     pdf_obj* dict = pdf_resolve_indirect(ctx, node);
     // Something in /Kids that is neither a node nor a page is not a page.
     if (!pdf_is_dict(ctx, dict)) return;
-    TreePage page{pdf_is_indirect(ctx, node) ? pdf_to_num(ctx, node) : 0, dict, {}};
-    for (int k = 0; k < kInheritedCount; ++k) page.inherited[k] = inherited[k];
-    addPage(ctx, list, page);
+    addPage(ctx, list, pdf_is_indirect(ctx, node) ? pdf_to_num(ctx, node) : 0, dict, inherited);
     return;
   }
   if (depth > kMaxPageTreeDepth) fz_throw(ctx, FZ_ERROR_SYNTAX, "the page tree nests too deep");
@@ -65,16 +73,23 @@ void walkTree(fz_context* ctx, pdf_obj* node, pdf_obj* const* inherited, int dep
       seen[num] = 1;
     }
   }
-  pdf_obj* passed[kInheritedCount];
-  for (int k = 0; k < kInheritedCount; ++k) {
-    pdf_obj* own = pdf_dict_get(ctx, node, inheritedKey(k));
-    passed[k] = own != nullptr ? own : inherited[k];
+  // Held while its kids are walked: reading a damaged kid may make MuPDF repair the file and
+  // free the objects it read before.
+  pdf_obj* held = pdf_keep_obj(ctx, pdf_resolve_indirect(ctx, node));
+  fz_try(ctx) {
+    pdf_obj* passed[kInheritedCount];
+    for (int k = 0; k < kInheritedCount; ++k) {
+      pdf_obj* own = pdf_dict_get(ctx, held, inheritedKey(k));
+      passed[k] = own != nullptr ? own : inherited[k];
+    }
+    pdf_obj* kids = pdf_dict_get(ctx, held, PDF_NAME(Kids));
+    const int count = pdf_array_len(ctx, kids);
+    for (int i = 0; i < count; ++i) {
+      walkTree(ctx, pdf_array_get(ctx, kids, i), passed, depth + 1, seen, seenLength, list);
+    }
   }
-  pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-  const int count = pdf_array_len(ctx, kids);
-  for (int i = 0; i < count; ++i) {
-    walkTree(ctx, pdf_array_get(ctx, kids, i), passed, depth + 1, seen, seenLength, list);
-  }
+  fz_always(ctx) { pdf_drop_obj(ctx, held); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
 // 1 when the tree was read into `list`, 0 when the catalog has no page tree, -1 when MuPDF
@@ -210,7 +225,9 @@ std::unique_ptr<MupdfDocument> MupdfDocument::open(ByteView bytes, LoadMode mode
 
 MupdfDocument::~MupdfDocument() {
   try {
-    pdf_drop_document(mupdf::structureContext(), doc_);
+    fz_context* ctx = mupdf::structureContext();
+    for (auto& page : pages_) dropPage(ctx, page);
+    pdf_drop_document(ctx, doc_);
   } catch (const Error&) {
     // No context for this thread: leaking beats crashing in a destructor.
   }
@@ -218,8 +235,17 @@ MupdfDocument::~MupdfDocument() {
 
 void MupdfDocument::readPageTree() {
   fz_context* ctx = mupdf::structureContext();
+  const bool repairedBefore = doc_->repair_attempted != 0;
   PageList list{nullptr, 0, 0};
-  const int read = readTree(ctx, doc_, &list);
+  int read = readTree(ctx, doc_, &list);
+  // A damaged page made MuPDF repair the file on the way: the pages read before it are stale
+  // copies now. Repair happens once, so a second walk reads the repaired file throughout.
+  if (!repairedBefore && doc_->repair_attempted != 0) {
+    for (int i = 0; i < list.size; ++i) dropPage(ctx, list.pages[i]);
+    list.size = 0;
+    read = readTree(ctx, doc_, &list);
+  }
+  for (auto& page : pages_) dropPage(ctx, page);
   pages_.assign(list.pages, list.pages + list.size);
   fz_free(ctx, list.pages);
   if (read < 0) mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot read the page tree");
@@ -235,6 +261,12 @@ const TreePage& MupdfDocument::page(int index) const {
                                                   std::to_string(pageCount()) + " pages");
   }
   return pages_[static_cast<std::size_t>(index)];
+}
+
+void MupdfDocument::prepareForChanges() {
+  const bool repairedBefore = doc_->repair_attempted != 0;
+  readReachableObjects(doc_);
+  if (!repairedBefore && doc_->repair_attempted != 0) readPageTree();
 }
 
 int MupdfDocument::currentRotation(const TreePage& page) const {

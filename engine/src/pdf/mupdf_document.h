@@ -45,6 +45,10 @@ class MupdfDocument {
   // Page `index`, or Error::Kind::InvalidArgument naming the document's size.
   const TreePage& page(int index) const;
 
+  // Reads every object the document reaches before anything in it is changed: a damaged object
+  // found later, while writing, would make MuPDF repair the file and forget the changes.
+  void prepareForChanges();
+
   // The page's rotation, counting a /Rotate it inherits; 0 when there is none.
   int currentRotation(const TreePage& page) const;
   // Sets page `index`'s /Rotate, in place.

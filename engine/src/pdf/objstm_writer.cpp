@@ -67,7 +67,9 @@ void planObjects(fz_context* ctx, pdf_document* doc, pdf_obj* const* roots, int 
     }
     // Objects in an object stream have generation 0 and are not streams.
     plan->placement[num] = isStream || gen != 0 ? kOwnObject : kPacked;
-    noteReferences(ctx, plan, body, 0, isStream);
+    fz_try(ctx) { noteReferences(ctx, plan, body, 0, isStream); }
+    fz_always(ctx) { pdf_drop_obj(ctx, body); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
   }
 }
 
@@ -82,6 +84,28 @@ void writeStream(fz_context* ctx, ObjectFile* file, pdf_document* doc, int num, 
     objectFileEndOwn(ctx, file, data);
   }
   fz_always(ctx) { fz_drop_buffer(ctx, data); }
+  fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+void writeObject(fz_context* ctx, ObjectFile* file, pdf_document* doc, int num,
+                 unsigned char placement, PrintScratch* scratch) {
+  int isStream = 0, gen = 0;
+  pdf_obj* body = objectBody(ctx, doc, num, &isStream, &gen);
+  if (body == nullptr) return;
+  fz_try(ctx) {
+    if (isStream) {
+      writeStream(ctx, file, doc, num, gen, body, scratch);
+    } else if (placement == kOwnObject) {
+      objectFileBeginOwn(ctx, file, num, gen);
+      appendPrinted(ctx, file->out, body, scratch);
+      objectFileEndOwn(ctx, file, nullptr);
+    } else {
+      objectFileBeginPacked(ctx, file, num);
+      appendPrinted(ctx, file->body, body, scratch);
+      objectFileEndPacked(ctx, file);
+    }
+  }
+  fz_always(ctx) { pdf_drop_obj(ctx, body); }
   fz_catch(ctx) { fz_rethrow(ctx); }
 }
 
@@ -127,19 +151,7 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, const WriteSettings
     for (int i = 0; i < plan.count; ++i) {
       const int num = plan.order[i];
       if (plan.placement[num] == kUnused) continue;
-      int isStream = 0, gen = 0;
-      pdf_obj* body = objectBody(ctx, doc, num, &isStream, &gen);
-      if (isStream) {
-        writeStream(ctx, &file, doc, num, gen, body, &scratch);
-      } else if (plan.placement[num] == kOwnObject) {
-        objectFileBeginOwn(ctx, &file, num, gen);
-        appendPrinted(ctx, file.out, body, &scratch);
-        objectFileEndOwn(ctx, &file, nullptr);
-      } else {
-        objectFileBeginPacked(ctx, &file, num);
-        appendPrinted(ctx, file.body, body, &scratch);
-        objectFileEndPacked(ctx, &file);
-      }
+      writeObject(ctx, &file, doc, num, plan.placement[num], &scratch);
     }
     // The permanent identifier survives a rewrite; the changing one is new.
     pdf_obj* oldId = pdf_array_get(ctx, pdf_dict_get(ctx, trailer, PDF_NAME(ID)), 0);
@@ -165,7 +177,35 @@ fz_buffer* writeDocument(fz_context* ctx, pdf_document* doc, const WriteSettings
   return file.out;
 }
 
+// 1 when every reachable object was read (or found unreadable), 0 when MuPDF raised.
+int readReachable(fz_context* ctx, pdf_document* doc) {
+  Plan plan{};
+  int ok = 1;
+  fz_var(plan);
+  fz_var(ok);
+  fz_try(ctx) {
+    pdf_obj* trailer = pdf_trailer(ctx, doc);
+    pdf_obj* roots[2] = {pdf_dict_get(ctx, trailer, PDF_NAME(Root)), pdf_dict_get(ctx, trailer, PDF_NAME(Info))};
+    plan.length = pdf_xref_len(ctx, doc);
+    const size_t length = static_cast<size_t>(plan.length) + 1;
+    plan.placement = static_cast<unsigned char*>(fz_calloc(ctx, length, 1));
+    plan.order = static_cast<int*>(fz_calloc(ctx, length, sizeof(int)));
+    planObjects(ctx, doc, roots, 2, &plan);
+  }
+  fz_always(ctx) {
+    fz_free(ctx, plan.placement);
+    fz_free(ctx, plan.order);
+  }
+  fz_catch(ctx) { ok = 0; }
+  return ok;
+}
+
 }  // namespace
+
+void readReachableObjects(pdf_document* doc) {
+  fz_context* ctx = mupdf::structureContext();
+  if (!readReachable(ctx, doc)) mupdf::raiseCaught(ctx, Error::Kind::Parse, "could not read the document");
+}
 
 Bytes writeWithObjectStreams(pdf_document* doc, const WriteSettings& settings) {
   fz_context* ctx = mupdf::structureContext();

@@ -21,4 +21,8 @@ struct WriteSettings {
 // slow for the page operations, so this is ours. The document must not be encrypted.
 Bytes writeWithObjectStreams(pdf_document* doc, const WriteSettings& settings);
 
+// Reads every object reachable from the trailer, as the writer will, so that any repair MuPDF
+// has to make happens now.
+void readReachableObjects(pdf_document* doc);
+
 }  // namespace pv::pdf

@@ -187,13 +187,17 @@ void writeQueued(fz_context* ctx, Copier* c) {
     // Unreadable: its number stays a free entry, and references to it read as null.
     if (body == nullptr) continue;
     const int newNum = s->map[next.num];
-    if (isStream) {
-      writeStream(ctx, c, next.source, next.num, newNum, body);
-    } else {
-      objectFileBeginPacked(ctx, &c->file, newNum);
-      printValue(ctx, c, next.source, c->file.body, body, 0);
-      objectFileEndPacked(ctx, &c->file);
+    fz_try(ctx) {
+      if (isStream) {
+        writeStream(ctx, c, next.source, next.num, newNum, body);
+      } else {
+        objectFileBeginPacked(ctx, &c->file, newNum);
+        printValue(ctx, c, next.source, c->file.body, body, 0);
+        objectFileEndPacked(ctx, &c->file);
+      }
     }
+    fz_always(ctx) { pdf_drop_obj(ctx, body); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
   }
 }
 
