@@ -12,7 +12,7 @@ packages=(
   libbrotli-dev nlohmann-json3-dev
   # PDF engine
   libqpdf-dev libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
-  libharfbuzz-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libwebp-dev
+  libharfbuzz-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libdeflate-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils webkit2gtk-driver dbus-x11
   at-spi2-core qpdf mupdf-tools poppler-utils bc

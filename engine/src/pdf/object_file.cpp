@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include <libdeflate.h>
+
 namespace pv::pdf {
 namespace {
 
@@ -22,9 +24,16 @@ void ensureNumber(fz_context* ctx, ObjectFile* f, int num) {
   f->capacity = grown;
 }
 
-// Compresses into the file's reusable buffer; returns the compressed length.
+// Compresses into the file's reusable buffer as a zlib stream (what /FlateDecode reads);
+// returns the compressed length.
 size_t deflate(fz_context* ctx, ObjectFile* f, const unsigned char* data, size_t length) {
-  const size_t bound = fz_deflate_bound(ctx, length);
+  if (f->compressor == nullptr) {
+    // The fastest level: on object text it saves nearly as much as the default in a fraction
+    // of the time. libdeflate does it about twice as fast as zlib.
+    f->compressor = libdeflate_alloc_compressor(1);
+    if (f->compressor == nullptr) fz_throw(ctx, FZ_ERROR_MEMORY, "cannot make a compressor");
+  }
+  const size_t bound = libdeflate_zlib_compress_bound(f->compressor, length);
   if (bound > f->deflatedCapacity) {
     fz_free(ctx, f->deflated);
     f->deflated = nullptr;
@@ -32,10 +41,8 @@ size_t deflate(fz_context* ctx, ObjectFile* f, const unsigned char* data, size_t
     f->deflated = static_cast<unsigned char*>(fz_malloc(ctx, bound));
     f->deflatedCapacity = bound;
   }
-  size_t compressed = bound;
-  // The fastest level: on object text it saves nearly as much as the default in a third of
-  // the time.
-  fz_deflate(ctx, f->deflated, &compressed, data, length, FZ_DEFLATE_BEST_SPEED);
+  const size_t compressed = libdeflate_zlib_compress(f->compressor, data, length, f->deflated, bound);
+  if (compressed == 0) fz_throw(ctx, FZ_ERROR_GENERIC, "cannot compress an object stream");
   return compressed;
 }
 
@@ -212,6 +219,8 @@ void objectFileRelease(fz_context* ctx, ObjectFile* f) {
   fz_drop_buffer(ctx, f->head);
   fz_drop_buffer(ctx, f->body);
   fz_free(ctx, f->deflated);
+  if (f->compressor != nullptr) libdeflate_free_compressor(f->compressor);
+  f->compressor = nullptr;
   f->offset = nullptr;
   f->container = nullptr;
   f->field3 = nullptr;

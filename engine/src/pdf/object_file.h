@@ -4,6 +4,8 @@
 
 #include "render/mupdf_context.h"
 
+struct libdeflate_compressor;
+
 // A PDF file being written whole: objects packed into object streams, streams (and objects of
 // a nonzero generation) on their own, and at the end a cross-reference stream. Neither MuPDF
 // 1.21 nor a fast enough qpdf path writes object streams, so this part is ours; what goes into
@@ -23,6 +25,7 @@ struct ObjectFile {
   unsigned short* field3;  // by object number: its generation, or its index in the stream
   fz_buffer* head;         // the object stream being filled: "number offset" pairs…
   fz_buffer* body;         // …and the objects' text
+  libdeflate_compressor* compressor;
   unsigned char* deflated;
   size_t deflatedCapacity;
   int members[kObjectsPerStream];
