@@ -9,7 +9,8 @@
 #include "pdf/document_rules.h"
 #include "pv/bytes.h"
 
-// The load, stamp, save and page-copy rules every local operation follows, on qpdf.
+// The load, stamp, save and page-copy rules on qpdf, for the operations that edit pages and
+// for copying the pages of an encrypted document, whose encryption only qpdf can carry over.
 namespace pv::pdf {
 
 // Collects a qpdf writer's output straight into a byte vector.
