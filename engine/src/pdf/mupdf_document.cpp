@@ -10,22 +10,6 @@
 namespace pv::pdf {
 namespace {
 
-const unsigned char kNoBytes[1] = {0};
-
-pdf_document* openPdf(fz_context* ctx, const unsigned char* data, size_t size) {
-  fz_stream* stream = nullptr;
-  pdf_document* pdf = nullptr;
-  fz_var(stream);
-  fz_var(pdf);
-  fz_try(ctx) {
-    stream = fz_open_memory(ctx, data, size);
-    pdf = pdf_open_document_with_stream(ctx, stream);
-  }
-  fz_always(ctx) { fz_drop_stream(ctx, stream); }
-  fz_catch(ctx) { return nullptr; }
-  return pdf;
-}
-
 // Pages gathered while the tree is walked; plain C, as it grows inside fz_try.
 struct PageList {
   TreePage* pages;
@@ -207,8 +191,7 @@ pdf_obj* inheritedKey(int which) {
 
 std::unique_ptr<MupdfDocument> MupdfDocument::open(ByteView bytes, LoadMode mode) {
   fz_context* ctx = mupdf::structureContext();
-  pdf_document* opened =
-      openPdf(ctx, bytes.empty() ? kNoBytes : bytes.data(), bytes.size());
+  pdf_document* opened = mupdf::openPdfBytes(ctx, bytes);
   if (opened == nullptr) mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot open the PDF");
   std::unique_ptr<MupdfDocument> document(new MupdfDocument(opened));
   const int encrypted = hasEncryption(ctx, opened);

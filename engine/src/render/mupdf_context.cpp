@@ -139,6 +139,22 @@ fz_context* threadContext() {
   return local.ctx;
 }
 
+pdf_document* openPdfBytes(fz_context* ctx, ByteView bytes) {
+  // MuPDF wants a buffer even for no bytes at all.
+  static const unsigned char noBytes[1] = {0};
+  fz_stream* stream = nullptr;
+  pdf_document* pdf = nullptr;
+  fz_var(stream);
+  fz_var(pdf);
+  fz_try(ctx) {
+    stream = fz_open_memory(ctx, bytes.empty() ? noBytes : bytes.data(), bytes.size());
+    pdf = pdf_open_document_with_stream(ctx, stream);
+  }
+  fz_always(ctx) { fz_drop_stream(ctx, stream); }
+  fz_catch(ctx) { return nullptr; }
+  return pdf;
+}
+
 std::string caughtMessage(fz_context* ctx) {
   const char* message = fz_caught_message(ctx);
   return message != nullptr && *message != '\0' ? message : "unknown MuPDF error";

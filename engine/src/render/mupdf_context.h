@@ -17,6 +17,7 @@ extern "C" {
 #include <memory>
 #include <string>
 
+#include "pv/bytes.h"
 #include "pv/error.h"
 
 namespace pv::mupdf {
@@ -52,6 +53,10 @@ using PageHandle = Handle<fz_page, fz_drop_page>;
 using DisplayListHandle = Handle<fz_display_list, fz_drop_display_list>;
 using PixmapHandle = Handle<fz_pixmap, fz_drop_pixmap>;
 using StextPageHandle = Handle<fz_stext_page, fz_drop_stext_page>;
+
+// Opens `bytes` as a PDF in place (they must outlive the document unchanged); null when MuPDF
+// raised, with the error left on `ctx` for raiseCaught.
+pdf_document* openPdfBytes(fz_context* ctx, ByteView bytes);
 
 // The message of the MuPDF error last caught on `ctx`.
 std::string caughtMessage(fz_context* ctx);

@@ -9,22 +9,6 @@
 namespace pv::mupdf {
 namespace {
 
-const unsigned char kNoBytes[1] = {0};
-
-fz_document* openPdf(fz_context* ctx, const unsigned char* data, size_t size) {
-  fz_stream* stream = nullptr;
-  pdf_document* pdf = nullptr;
-  fz_var(stream);
-  fz_var(pdf);
-  fz_try(ctx) {
-    stream = fz_open_memory(ctx, data, size);
-    pdf = pdf_open_document_with_stream(ctx, stream);
-  }
-  fz_always(ctx) { fz_drop_stream(ctx, stream); }
-  fz_catch(ctx) { return nullptr; }
-  return &pdf->super;
-}
-
 // 1 when the document needs a password, 0 when it does not, -1 when MuPDF raised.
 int needsPassword(fz_context* ctx, fz_document* doc) {
   int result = -1;
@@ -162,8 +146,8 @@ int boundPage(fz_context* ctx, fz_document* doc, int index, fz_rect* bounds) {
 std::unique_ptr<PdfDocument> PdfDocument::open(ByteView bytes,
                                                const std::optional<std::string>& password) {
   fz_context* ctx = threadContext();
-  const unsigned char* data = bytes.empty() ? kNoBytes : bytes.data();
-  fz_document* opened = openPdf(ctx, data, bytes.size());
+  pdf_document* openedPdf = openPdfBytes(ctx, bytes);
+  fz_document* opened = openedPdf != nullptr ? &openedPdf->super : nullptr;
   if (opened == nullptr) raiseCaught(ctx, Error::Kind::Parse, "cannot open the PDF");
   std::unique_ptr<PdfDocument> doc(new PdfDocument(opened));
 
