@@ -1,7 +1,6 @@
 #include "pv/assembly.h"
 
 #include <memory>
-#include <random>
 
 #include "ops/qpdf_guard.h"
 #include "pdf/mupdf_document.h"
@@ -10,8 +9,8 @@
 #include "pv/error.h"
 
 // The page operations run on MuPDF and our own object-stream writers, which together do these
-// jobs several times faster than qpdf; qpdf only handles an encrypted source, whose encryption it can
-// carry over to the result.
+// jobs several times faster than qpdf; qpdf only handles an encrypted source, whose encryption
+// it can carry over to the result.
 namespace pv {
 namespace {
 
@@ -20,10 +19,7 @@ using pdf::MupdfDocument;
 using pdf::PageCopy;
 
 Bytes assemble(const std::vector<PageCopy>& pages) {
-  std::array<unsigned char, 16> fileId{};
-  std::random_device random;
-  for (auto& byte : fileId) byte = static_cast<unsigned char>(random());
-  return pdf::writePageCopies(pages, pdf::pdfDateNow(), fileId);
+  return pdf::writePageCopies(pages, pdf::pdfDateNow(), pdf::newFileId());
 }
 
 // Reverses an encrypted source with qpdf, which keeps the source's encryption on the result.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 // What every local operation shares, whichever library carries it out.
@@ -21,5 +22,8 @@ inline constexpr double kBlankPageHeight = 841.89;
 
 // The current time as a PDF date string, for the information dictionary's dates.
 std::string pdfDateNow();
+
+// A new random file identifier.
+std::array<unsigned char, 16> newFileId();
 
 }  // namespace pv::pdf

@@ -1,6 +1,5 @@
 #include "pdf/mupdf_document.h"
 
-#include <random>
 #include <string>
 
 #include "pdf/objstm_writer.h"
@@ -283,8 +282,7 @@ Bytes MupdfDocument::save() {
   }
   WriteSettings settings;
   settings.version = version_;
-  std::random_device random;
-  for (auto& byte : settings.freshId) byte = static_cast<unsigned char>(random());
+  settings.freshId = newFileId();
   return writeWithObjectStreams(doc_, settings);
 }
 
