@@ -52,6 +52,8 @@ test('the launch file opens, pages render, find lands on the match’s page, the
 
     await clickWhenReady(driver, button('Hide pages'));
     await driver.findElement(button('Show pages'));
+    // WebKit writes local storage to disk on a one-second timer; quitting sooner can lose the flag.
+    await driver.sleep(2000);
     await app.stop({ keepHome: true });
     app = await startApp({ home: app.home });
     await app.driver.findElement(By.css('body'));
