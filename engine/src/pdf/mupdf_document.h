@@ -5,7 +5,7 @@
 
 #include "pdf/document_rules.h"
 #include "pv/bytes.h"
-#include "render/mupdf_context.h"
+#include "mupdf/context.h"
 
 // The load, stamp and save rules on MuPDF, for the page operations: MuPDF reads and copies
 // objects many times faster than qpdf, and objstm_writer writes them out. (qpdf's writer alone

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "render/mupdf_context.h"
+#include "mupdf/context.h"
 
 struct libdeflate_compressor;
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "pv/bytes.h"
-#include "render/mupdf_context.h"
+#include "mupdf/context.h"
 
 namespace pv::pdf {
 

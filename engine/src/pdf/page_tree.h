@@ -1,6 +1,6 @@
 #pragma once
 
-#include "render/mupdf_context.h"
+#include "mupdf/context.h"
 
 namespace pv::pdf {
 

@@ -11,7 +11,7 @@
 
 #include "pv/render.h"
 #include "render/image_encode.h"
-#include "render/mupdf_context.h"
+#include "mupdf/context.h"
 #include "render/pdf_document.h"
 
 namespace pv::render {

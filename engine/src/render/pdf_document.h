@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "pv/bytes.h"
-#include "render/mupdf_context.h"
+#include "mupdf/context.h"
 
 namespace pv::mupdf {
 

@@ -2,7 +2,7 @@
 
 #include "pv/error.h"
 #include "pv/text.h"
-#include "render/mupdf_context.h"
+#include "mupdf/context.h"
 #include "render/pdf_document.h"
 #include "text/utf8.h"
 

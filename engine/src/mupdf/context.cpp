@@ -1,4 +1,4 @@
-#include "render/mupdf_context.h"
+#include "mupdf/context.h"
 
 #include <atomic>
 #include <condition_variable>
