@@ -334,8 +334,6 @@ TEST(DocumentRenderer, PageTreesWithWrongCountsOpenWithTheirRealPages) {
         "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 5 0 R] /Count 0 >>", page(100, 3),
         page(200, 3), page(300)},
        {100, 200, 300}},
-      {"tree refers to itself",
-       {catalog, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 5 >>", page(100)}, {100}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -349,29 +347,33 @@ TEST(DocumentRenderer, PageTreesWithWrongCountsOpenWithTheirRealPages) {
     }
   }
 
-  // One subtree listed over and over can make every lookup succeed; the file's object count
-  // bounds what it can claim.
-  const auto sharedTree = pdfFromObjects(
+  // A tree that reaches a node twice could claim endlessly many pages: it is refused, as the
+  // page operations refuse it.
+  const std::vector<std::string> untrusted[] = {
+      {catalog, "<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 5 >>", page(100)},
       {catalog, "<< /Type /Pages /Kids [3 0 R 3 0 R 3 0 R] /Count 2000000000 >>",
-       "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 4 0 R] /Count 1000000000 >>", page(100, 3)});
-  EXPECT_LE(DocumentRenderer::open(shared(sharedTree))->meta().size(), 5u);
+       "<< /Type /Pages /Parent 2 0 R /Kids [4 0 R 4 0 R] /Count 1000000000 >>", page(100, 3)},
+  };
+  for (const auto& objects : untrusted) {
+    EXPECT_EQ(kindOf([&] { DocumentRenderer::open(shared(pdfFromObjects(objects))); }), Error::Kind::Parse);
+  }
 }
 
 TEST(DocumentRenderer, PagesMeasureTheSameWhicheverWayTheTreeIsRead) {
-  // A plain tree is measured from the page objects in one walk; any other tree page by page
-  // through MuPDF. Both must give what MuPDF draws: crop box, inherited attributes, user unit.
+  // Pages are measured from the page objects in the one walk of the tree; that must give what
+  // MuPDF draws: crop box, inherited attributes, user unit.
   const std::vector<std::string> pages = {
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /CropBox [50 50 250 350] >>",
       "<< /Type /Page /Parent 2 0 R /Rotate 0 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [10 20 110 220] /UserUnit 2 >>",
   };
   const double expected[3][2] = {{300, 200}, {612, 792}, {400, 200}};
-  for (const bool plain : {true, false}) {
-    SCOPED_TRACE(plain ? "plain tree" : "tree that lists itself");
+  for (const char* count : {"3", "7"}) {
+    SCOPED_TRACE(count);
     std::vector<std::string> objects = {
         "<< /Type /Catalog /Pages 2 0 R >>",
-        std::string("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R") + (plain ? "" : " 2 0 R") +
-            "] /Count 3 /Rotate 90 /MediaBox [0 0 612 792] >>"};
+        std::string("<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count ") + count +
+            " /Rotate 90 /MediaBox [0 0 612 792] >>"};
     objects.insert(objects.end(), pages.begin(), pages.end());
     const auto renderer = DocumentRenderer::open(shared(pdfFromObjects(objects)), 100);
     ASSERT_EQ(renderer->meta().size(), 3u);

@@ -8,24 +8,33 @@
 #include "pdf/qpdf_document.h"
 #include "pv/error.h"
 
-// The page operations run on MuPDF and our own object-stream writers, which together do these
-// jobs several times faster than qpdf; qpdf only handles an encrypted source, whose encryption
-// it can carry over to the result.
+// The page operations run on MuPDF and our own writer, which together do these jobs several
+// times faster than qpdf; qpdf only handles an encrypted source, whose encryption it can carry
+// over to the result. Operations whose result is the same document's pages (reverse, rotate,
+// a rebuild of one document) rewrite the document whole, so its
+// outline, links, form and layers stay; the others build a new document of copied pages.
 namespace pv {
 namespace {
 
 using pdf::LoadMode;
 using pdf::MupdfDocument;
+using pdf::KeptPage;
 using pdf::PageCopy;
 
 Bytes assemble(const std::vector<PageCopy>& pages) {
   return pdf::writePageCopies(pages, pdf::pdfDateNow(), pdf::newFileId());
 }
 
+Bytes rewrite(const MupdfDocument& source, const std::vector<KeptPage>& pages) {
+  return pdf::rewriteDocument(source, pages, pdf::pdfDateNow(), pdf::newFileId());
+}
+
 // Reverses an encrypted source with qpdf, which keeps the source's encryption on the result.
 Bytes reverseEncrypted(ByteView input) {
   return ops::guarded([&] {
     auto source = pdf::load(input, LoadMode::Lenient);
+    // A file whose pages cannot be read must not come back as a blank page.
+    if (pdf::pageCount(*source) == 0) throw Error(Error::Kind::Parse, "the encrypted document shows no pages");
     auto result = pdf::createEmpty();
     for (int i = pdf::pageCount(*source) - 1; i >= 0; --i) pdf::appendPage(*result, *source, i);
     pdf::stampInformation(*result);
@@ -64,9 +73,11 @@ Bytes extractSelectedPages(ByteView input,
 Bytes reversePages(ByteView input) {
   auto source = MupdfDocument::open(input, LoadMode::Lenient);
   if (source->encrypted()) return reverseEncrypted(input);
-  std::vector<PageCopy> pages;
-  for (int i = source->pageCount() - 1; i >= 0; --i) pages.push_back({source.get(), i});
-  return assemble(pages);
+  std::vector<KeptPage> pages;
+  for (int i = source->pageCount() - 1; i >= 0; --i) {
+    pages.push_back({i, source->currentRotation(source->page(i))});
+  }
+  return rewrite(*source, pages);
 }
 
 Bytes rebuildPages(const std::vector<ByteView>& inputs, const std::vector<PageRef>& refs) {
@@ -82,6 +93,13 @@ Bytes rebuildPages(const std::vector<ByteView>& inputs, const std::vector<PageRe
     source->page(ref.pageIndex);  // an index outside the source fails here, in the order given
     pages.push_back({source.get(), ref.pageIndex, ref.rotation});
   }
+  if (inputs.size() == 1 && sources[0]) {
+    std::vector<KeptPage> kept;
+    for (const auto& copy : pages) {
+      kept.push_back({copy.pageIndex, addRotation(copy.source->currentRotation(copy.source->page(copy.pageIndex)), copy.addedRotation)});
+    }
+    return rewrite(*sources[0], kept);
+  }
   return assemble(pages);
 }
 
@@ -91,12 +109,11 @@ Bytes rotateAllPages(ByteView input, int angle) {
                                                   std::to_string(angle));
   }
   auto document = MupdfDocument::open(input, LoadMode::Strict);
-  document->prepareForChanges();
+  std::vector<KeptPage> pages;
   for (int i = 0; i < document->pageCount(); ++i) {
-    document->setRotation(i, addRotation(document->currentRotation(document->page(i)), angle));
+    pages.push_back({i, addRotation(document->currentRotation(document->page(i)), angle)});
   }
-  document->stampInformation();
-  return document->save();
+  return rewrite(*document, pages);
 }
 
 }  // namespace pv

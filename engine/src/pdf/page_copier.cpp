@@ -2,342 +2,226 @@
 
 #include <algorithm>
 
-#include "pdf/object_body.h"
-#include "pdf/object_file.h"
+#include "pdf/object_copier.h"
 #include "pv/assembly.h"
 #include "pv/error.h"
+#include "syntax/pdf_number.h"
 
 namespace pv::pdf {
 namespace {
 
-// In a source's number map: a page of the source that is not among the copies.
-constexpr int kLeftBehind = -1;
+using syntax::Kind;
+using syntax::Value;
 
-// The new file's own objects come first; copied objects are numbered as they are found.
-constexpr int kCatalogNum = 1;
-constexpr int kTreeNum = 2;
-constexpr int kInfoNum = 3;
-constexpr int kFirstPageNum = 4;
-
-// Everything below runs inside fz_try: plain C, memory from MuPDF's allocator.
-
-struct Source {
-  pdf_document* doc;
-  int length;  // object numbers in the source
-  int* map;    // source number → number in the new file; 0 while not found yet
-};
-
-struct Pending {
-  int source;
-  int num;
-};
-
-// One page of the result, settled before writing starts.
-struct PlannedPage {
-  int source;
-  const TreePage* page;
-  int rotation;
-  int keepRotate;  // the page had a /Rotate of its own or inherited, so it keeps one
-};
-
-struct Copier {
-  ObjectFile file;
-  Source* sources;
-  Pending* queue;  // objects numbered in the new file but not written yet
-  int queued;
-  int written;
-  int queueCapacity;
-  PrintScratch scratch;
-};
-
-bool isDelimiter(unsigned char c) {
-  return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' ||
-         c == '}' || c == '/' || c == '%';
+std::string a4Box() {
+  return "[0 0 " + formatReal(kBlankPageWidth) + " " + formatReal(kBlankPageHeight) + "]";
 }
 
-bool isRegular(unsigned char c) {
-  return !isDelimiter(c) && c != ' ' && c != '\n' && c != '\r' && c != '\t' && c != '\f' && c != 0;
+std::string informationText(const std::string& now) {
+  return "<</Producer" + literalString(kProducer) + "/Creator" + literalString(kProducer) +
+         "/CreationDate" + literalString(now) + "/ModDate" + literalString(now) + ">>";
 }
 
-// A space only where two tokens would otherwise run together.
-void separate(fz_context* ctx, fz_buffer* buf, unsigned char next) {
-  if (buf->len > 0 && isRegular(buf->data[buf->len - 1]) && isRegular(next)) {
-    fz_append_byte(ctx, buf, ' ');
+std::string treeText(const std::vector<int>& kids) {
+  std::string text = "<</Type/Pages/Count " + formatInteger(static_cast<int64_t>(kids.size())) + "/Kids[";
+  for (std::size_t i = 0; i < kids.size(); ++i) {
+    if (i > 0) text += ' ';
+    text += formatInteger(kids[i]) + " 0 R";
   }
+  return text + "]>>";
 }
 
-void appendName(fz_context* ctx, fz_buffer* buf, const char* name) {
-  static const char digits[] = "0123456789ABCDEF";
-  fz_append_byte(ctx, buf, '/');
-  for (const auto* c = reinterpret_cast<const unsigned char*>(name); *c != 0; ++c) {
-    if (*c < 33 || *c > 126 || *c == '#' || isDelimiter(*c)) {
-      fz_append_byte(ctx, buf, '#');
-      fz_append_byte(ctx, buf, digits[*c >> 4]);
-      fz_append_byte(ctx, buf, digits[*c & 15]);
-    } else {
-      fz_append_byte(ctx, buf, *c);
+// A blank page for a document that has none.
+void writeBlankPage(ObjectWriter& out, int pageNum, int treeNum) {
+  const int contents = out.takeNumber();
+  out.packed(pageNum, "<</Type/Page/MediaBox" + a4Box() + "/Resources<<>>/Contents " +
+                          formatInteger(contents) + " 0 R/Parent " + formatInteger(treeNum) + " 0 R>>");
+  out.ownStream(contents, "<</Length 0>>", "");
+}
+
+// The size a page that is not a dictionary is shown at: the first real page's.
+std::string blankBoxFor(ObjectCopier& copier, int source) {
+  for (const auto& page : copier.document(source).pages()) {
+    if (page.dict == nullptr) continue;
+    std::string box = copier.mediaBoxText(source, page);
+    if (!box.empty()) return box;
+    break;
+  }
+  return a4Box();
+}
+
+// Whether a layer shows under a document's default configuration.
+bool layerShown(const Value& config, int num) {
+  auto listed = [&](const char* key) {
+    const Value* list = config.find(key);
+    if (list == nullptr) return false;
+    return std::any_of(list->items.begin(), list->items.end(),
+                       [&](const Value& v) { return v.kind == Kind::Reference && v.num == num; });
+  };
+  const Value* base = config.find("BaseState");
+  const bool shownByDefault = base == nullptr || !base->isName("OFF");
+  return listed("ON") || (shownByDefault && !listed("OFF"));
+}
+
+// The optional-content settings for the layers that came along with the pages, each shown or
+// hidden as its source showed it; empty when no layer came along.
+std::string layerSettings(ObjectCopier& copier, int sourceCount) {
+  std::string groups, hidden;
+  for (int s = 0; s < sourceCount; ++s) {
+    const Value catalog = copier.resolved(s, copier.trailerEntry(s, "Root"));
+    const Value* found = catalog.find("OCProperties");
+    if (found == nullptr) continue;
+    const Value properties = copier.resolved(s, *found);
+    const Value* listed = properties.find("OCGs");
+    const Value* config = properties.find("D");
+    if (listed == nullptr) continue;
+    const Value all = copier.resolved(s, *listed);
+    const Value defaults = config != nullptr ? copier.resolved(s, *config) : Value{};
+    for (const auto& group : all.items) {
+      if (group.kind != Kind::Reference) continue;
+      const int num = copier.mapped(s, group.num);
+      if (num <= 0) continue;
+      const std::string ref = formatInteger(num) + " 0 R ";
+      groups += ref;
+      if (!layerShown(defaults, group.num)) hidden += ref;
     }
   }
-}
-
-void appendLiteral(fz_context* ctx, fz_buffer* buf, const char* text) {
-  fz_append_byte(ctx, buf, '(');
-  for (const char* c = text; *c != 0; ++c) {
-    if (*c == '(' || *c == ')' || *c == '\\') fz_append_byte(ctx, buf, '\\');
-    fz_append_byte(ctx, buf, *c);
-  }
-  fz_append_byte(ctx, buf, ')');
-}
-
-// The new number of the source's object `num`, numbering it on first sight; 0 for a reference
-// that must read as null. The object is written later, from the queue, so long chains of
-// references cost no stack.
-int newNumber(fz_context* ctx, Copier* c, int source, int num) {
-  Source* s = &c->sources[source];
-  if (num <= 0 || num >= s->length) return 0;
-  const int mapped = s->map[num];
-  if (mapped == kLeftBehind) return 0;
-  if (mapped > 0) return mapped;
-  if (c->queued == c->queueCapacity) {
-    const int grown = c->queueCapacity < 1024 ? 1024 : c->queueCapacity * 2;
-    c->queue = fz_realloc_array(ctx, c->queue, grown, Pending);
-    c->queueCapacity = grown;
-  }
-  const int taken = objectFileTakeNumber(ctx, &c->file);
-  s->map[num] = taken;
-  c->queue[c->queued++] = {source, num};
-  return taken;
-}
-
-void printValue(fz_context* ctx, Copier* c, int source, fz_buffer* buf, pdf_obj* value, int depth);
-
-void printEntries(fz_context* ctx, Copier* c, int source, fz_buffer* buf, pdf_obj* dict,
-                  int depth, pdf_obj* skip1, pdf_obj* skip2) {
-  const int n = pdf_dict_len(ctx, dict);
-  for (int i = 0; i < n; ++i) {
-    pdf_obj* key = pdf_dict_get_key(ctx, dict, i);
-    if ((skip1 != nullptr && pdf_name_eq(ctx, key, skip1)) ||
-        (skip2 != nullptr && pdf_name_eq(ctx, key, skip2))) {
-      continue;
-    }
-    appendName(ctx, buf, pdf_to_name(ctx, key));
-    printValue(ctx, c, source, buf, pdf_dict_get_val(ctx, dict, i), depth + 1);
-  }
-}
-
-void printValue(fz_context* ctx, Copier* c, int source, fz_buffer* buf, pdf_obj* value, int depth) {
-  if (pdf_is_indirect(ctx, value)) {
-    const int num = newNumber(ctx, c, source, pdf_to_num(ctx, value));
-    if (num == 0) {
-      separate(ctx, buf, 'n');
-      fz_append_string(ctx, buf, "null");
-    } else {
-      separate(ctx, buf, '0');
-      appendf(ctx, buf, "%d 0 R", num);
-    }
-    return;
-  }
-  if (depth > kMaxNesting) fz_throw(ctx, FZ_ERROR_SYNTAX, "objects nest too deep");
-  if (pdf_is_array(ctx, value)) {
-    fz_append_byte(ctx, buf, '[');
-    const int n = pdf_array_len(ctx, value);
-    for (int i = 0; i < n; ++i) printValue(ctx, c, source, buf, pdf_array_get(ctx, value, i), depth + 1);
-    fz_append_byte(ctx, buf, ']');
-  } else if (pdf_is_dict(ctx, value)) {
-    fz_append_string(ctx, buf, "<<");
-    printEntries(ctx, c, source, buf, value, depth, nullptr, nullptr);
-    fz_append_string(ctx, buf, ">>");
-  } else if (pdf_is_name(ctx, value)) {
-    appendName(ctx, buf, pdf_to_name(ctx, value));
-  } else if (pdf_is_int(ctx, value)) {
-    separate(ctx, buf, '0');
-    appendf(ctx, buf, "%lld", static_cast<long long>(pdf_to_int64(ctx, value)));
-  } else {
-    // Reals, strings, booleans and null in MuPDF's own spelling.
-    size_t length = 0;
-    const char* text = printObject(ctx, value, &c->scratch, &length);
-    if (length > 0) separate(ctx, buf, static_cast<unsigned char>(text[0]));
-    fz_append_data(ctx, buf, text, length);
-  }
-}
-
-void writeStream(fz_context* ctx, Copier* c, int source, int num, int newNum, pdf_obj* dict) {
-  // Raw: the stream keeps its filters and bytes exactly.
-  fz_buffer* data = pdf_load_raw_stream_number(ctx, c->sources[source].doc, num);
-  fz_try(ctx) {
-    fz_buffer* out = c->file.out;
-    objectFileBeginOwn(ctx, &c->file, newNum, 0);
-    fz_append_string(ctx, out, "<<");
-    // The length is the data's own; an indirect /Length would be copied for nothing.
-    printEntries(ctx, c, source, out, dict, 0, PDF_NAME(Length), nullptr);
-    appendf(ctx, out, "/Length %zu>>", data->len);
-    objectFileEndOwn(ctx, &c->file, data);
-  }
-  fz_always(ctx) { fz_drop_buffer(ctx, data); }
-  fz_catch(ctx) { fz_rethrow(ctx); }
-}
-
-// Writes every object numbered but not written yet, and whatever those lead to.
-void writeQueued(fz_context* ctx, Copier* c) {
-  while (c->written < c->queued) {
-    const Pending next = c->queue[c->written++];
-    Source* s = &c->sources[next.source];
-    int isStream = 0, gen = 0;
-    pdf_obj* body = objectBody(ctx, s->doc, next.num, &isStream, &gen);
-    // Unreadable: its number stays a free entry, and references to it read as null.
-    if (body == nullptr) continue;
-    const int newNum = s->map[next.num];
-    fz_try(ctx) {
-      if (isStream) {
-        writeStream(ctx, c, next.source, next.num, newNum, body);
-      } else {
-        objectFileBeginPacked(ctx, &c->file, newNum);
-        printValue(ctx, c, next.source, c->file.body, body, 0);
-        objectFileEndPacked(ctx, &c->file);
-      }
-    }
-    fz_always(ctx) { pdf_drop_obj(ctx, body); }
-    fz_catch(ctx) { fz_rethrow(ctx); }
-  }
-}
-
-void writePage(fz_context* ctx, Copier* c, const PlannedPage* planned, int num) {
-  const TreePage* page = planned->page;
-  fz_buffer* buf = c->file.body;
-  objectFileBeginPacked(ctx, &c->file, num);
-  fz_append_string(ctx, buf, "<<");
-  printEntries(ctx, c, planned->source, buf, page->dict, 0, PDF_NAME(Parent), PDF_NAME(Rotate));
-  for (int k = 0; k < kInheritedCount; ++k) {
-    if (k == kInheritedRotate || page->inherited[k] == nullptr) continue;
-    if (pdf_dict_get(ctx, page->dict, inheritedKey(k)) != nullptr) continue;
-    appendName(ctx, buf, pdf_to_name(ctx, inheritedKey(k)));
-    printValue(ctx, c, planned->source, buf, page->inherited[k], 1);
-  }
-  if (planned->rotation != 0 || planned->keepRotate) appendf(ctx, buf, "/Rotate %d", planned->rotation);
-  appendf(ctx, buf, "/Parent %d 0 R>>", kTreeNum);
-  objectFileEndPacked(ctx, &c->file);
-}
-
-void writeOwnParts(fz_context* ctx, Copier* c, int pageCount, const char* now) {
-  ObjectFile* f = &c->file;
-  objectFileBeginPacked(ctx, f, kCatalogNum);
-  appendf(ctx, f->body, "<</Type/Catalog/Pages %d 0 R>>", kTreeNum);
-  objectFileEndPacked(ctx, f);
-
-  objectFileBeginPacked(ctx, f, kTreeNum);
-  appendf(ctx, f->body, "<</Type/Pages/Count %d/Kids[", std::max(pageCount, 1));
-  for (int i = 0; i < std::max(pageCount, 1); ++i) {
-    appendf(ctx, f->body, i == 0 ? "%d 0 R" : " %d 0 R", kFirstPageNum + i);
-  }
-  fz_append_string(ctx, f->body, "]>>");
-  objectFileEndPacked(ctx, f);
-
-  objectFileBeginPacked(ctx, f, kInfoNum);
-  fz_append_string(ctx, f->body, "<</Producer");
-  appendLiteral(ctx, f->body, kProducer);
-  fz_append_string(ctx, f->body, "/Creator");
-  appendLiteral(ctx, f->body, kProducer);
-  fz_append_string(ctx, f->body, "/CreationDate");
-  appendLiteral(ctx, f->body, now);
-  fz_append_string(ctx, f->body, "/ModDate");
-  appendLiteral(ctx, f->body, now);
-  fz_append_string(ctx, f->body, ">>");
-  objectFileEndPacked(ctx, f);
-
-  if (pageCount == 0) {
-    const int contents = objectFileTakeNumber(ctx, f);
-    objectFileBeginPacked(ctx, f, kFirstPageNum);
-    appendf(ctx, f->body, "<</Type/Page/MediaBox[0 0 %g %g]/Resources<<>>/Contents %d 0 R/Parent %d 0 R>>",
-            kBlankPageWidth, kBlankPageHeight, contents, kTreeNum);
-    objectFileEndPacked(ctx, f);
-    objectFileBeginOwn(ctx, f, contents, 0);
-    fz_append_string(ctx, f->out, "<</Length 0>>");
-    fz_append_string(ctx, f->out, "\nstream\n\nendstream\nendobj\n");
-  }
-}
-
-fz_buffer* writeCopies(fz_context* ctx, Copier* c, const PlannedPage* pages, int count,
-                       int version, size_t expectedSize, const char* now,
-                       const unsigned char* fileId) {
-  int failed = 0;
-  fz_var(failed);
-  fz_try(ctx) {
-    objectFileBegin(ctx, &c->file, version, kFirstPageNum + std::max(count, 1), expectedSize);
-    c->scratch.capacity = 4096;
-    c->scratch.text = static_cast<char*>(fz_malloc(ctx, c->scratch.capacity));
-    writeOwnParts(ctx, c, count, now);
-    for (int i = 0; i < count; ++i) {
-      writePage(ctx, c, &pages[i], kFirstPageNum + i);
-      // Each page's objects follow it, so a reader that opens one page finds them together.
-      writeQueued(ctx, c);
-    }
-    objectFileFinish(ctx, &c->file, kCatalogNum, 0, kInfoNum, 0, nullptr, 0, fileId, 16);
-  }
-  fz_always(ctx) {
-    objectFileRelease(ctx, &c->file);
-    fz_free(ctx, c->queue);
-    fz_free(ctx, c->scratch.text);
-  }
-  fz_catch(ctx) { failed = 1; }
-  if (failed) {
-    fz_drop_buffer(ctx, c->file.out);
-    return nullptr;
-  }
-  return c->file.out;
+  if (groups.empty()) return {};
+  return "/OCProperties<</OCGs[" + groups + "]/D<</Order[" + groups + "]/OFF[" + hidden + "]>>>>";
 }
 
 }  // namespace
 
 Bytes writePageCopies(const std::vector<PageCopy>& pages, const std::string& now,
                       const std::array<unsigned char, 16>& fileId) {
-  fz_context* ctx = mupdf::structureContext();
-
-  // Everything that can raise a C++ error is settled before MuPDF's error handling starts.
+  int version = 15;
+  std::size_t expectedSize = 64 * 1024;
   std::vector<const MupdfDocument*> documents;
   for (const auto& copy : pages) {
-    if (std::find(documents.begin(), documents.end(), copy.source) == documents.end()) {
-      documents.push_back(copy.source);
-    }
-  }
-  std::vector<std::vector<int>> maps(documents.size());
-  std::vector<Source> sources(documents.size());
-  int version = 15;
-  size_t expectedSize = 64 * 1024;
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    pdf_document* doc = documents[i]->get();
-    const int length = pdf_xref_len(ctx, doc);
-    maps[i].assign(static_cast<std::size_t>(length) + 1, 0);
-    for (const auto& page : documents[i]->pages()) {
-      if (page.num > 0 && page.num < length) maps[i][static_cast<std::size_t>(page.num)] = kLeftBehind;
-    }
-    sources[i] = {doc, length, maps[i].data()};
-    version = std::max(version, documents[i]->version());
-    expectedSize += static_cast<size_t>(std::max<int64_t>(doc->file_size, 0));
-  }
-  std::vector<PlannedPage> planned;
-  planned.reserve(pages.size());
-  for (const auto& copy : pages) {
-    const TreePage& page = copy.source->page(copy.pageIndex);
-    const int source = static_cast<int>(
-        std::find(documents.begin(), documents.end(), copy.source) - documents.begin());
-    // A reference to a copied page leads to its first copy.
-    int& mapped = maps[static_cast<std::size_t>(source)][static_cast<std::size_t>(std::max(page.num, 0))];
-    if (page.num > 0 && mapped == kLeftBehind) mapped = kFirstPageNum + static_cast<int>(planned.size());
-    const bool hadRotate = pdf_dict_get(ctx, page.dict, PDF_NAME(Rotate)) != nullptr ||
-                           page.inherited[kInheritedRotate] != nullptr;
-    planned.push_back({source, &page,
-                       addRotation(copy.source->currentRotation(page), copy.addedRotation),
-                       hadRotate ? 1 : 0});
+    copy.source->page(copy.pageIndex);  // a page outside its source fails before anything is written
+    if (std::find(documents.begin(), documents.end(), copy.source) != documents.end()) continue;
+    documents.push_back(copy.source);
+    version = std::max(version, copy.source->version());
+    expectedSize += copy.source->bytes().size();
   }
 
-  Copier copier{};
-  copier.sources = sources.data();
-  fz_buffer* written = writeCopies(ctx, &copier, planned.data(), static_cast<int>(planned.size()),
-                                   version, expectedSize, now.c_str(), fileId.data());
-  if (written == nullptr) mupdf::raiseCaught(ctx, Error::Kind::Parse, "could not write the document");
-  Bytes bytes(written->data, written->data + written->len);
-  fz_drop_buffer(ctx, written);
-  return bytes;
+  ObjectWriter out(version, expectedSize);
+  ObjectCopier copier(out);
+  copier.resolveNamedDestinations();
+  for (const auto* document : documents) {
+    const int s = copier.addSource(*document);
+    for (const auto& page : document->pages()) copier.leaveBehind(s, page.num);
+    for (const int node : document->innerNodes()) copier.leaveBehind(s, node);
+  }
+  const int catalogNum = out.takeNumber();
+  const int treeNum = out.takeNumber();
+  const int infoNum = out.takeNumber();
+
+  // Every page has its number before anything is written, so that links between copied pages
+  // find each other whatever their order.
+  struct Planned {
+    int source;
+    const TreePage* page;
+    int num;
+    int rotation;
+  };
+  std::vector<Planned> planned;
+  std::vector<int> kids;
+  for (const auto& copy : pages) {
+    const int s = static_cast<int>(std::find(documents.begin(), documents.end(), copy.source) - documents.begin());
+    const TreePage& page = copy.source->page(copy.pageIndex);
+    const int num = out.takeNumber();
+    // A reference to a copied page leads to its first copy.
+    if (page.num > 0 && copier.mapped(s, page.num) < 0) copier.assign(s, page.num, num);
+    planned.push_back({s, &page, num, addRotation(copy.source->currentRotation(page), copy.addedRotation)});
+    kids.push_back(num);
+  }
+
+  std::vector<std::string> blankBoxes;
+  for (std::size_t s = 0; s < documents.size(); ++s) blankBoxes.push_back(blankBoxFor(copier, static_cast<int>(s)));
+  for (const auto& p : planned) {
+    copier.writePage(p.source, *p.page, p.num, treeNum, p.rotation, blankBoxes[static_cast<std::size_t>(p.source)]);
+    // Each page's objects follow it, so a reader that opens one page finds them together.
+    copier.writeQueued();
+  }
+  if (pages.empty()) {
+    kids.push_back(out.takeNumber());
+    writeBlankPage(out, kids.back(), treeNum);
+  }
+
+  out.packed(catalogNum, "<</Type/Catalog/Pages " + formatInteger(treeNum) + " 0 R" +
+                             layerSettings(copier, static_cast<int>(documents.size())) + ">>");
+  out.packed(treeNum, treeText(kids));
+  out.packed(infoNum, informationText(now));
+  return out.finish(catalogNum, infoNum, {},  fileId);
+}
+
+Bytes rewriteDocument(const MupdfDocument& source, const std::vector<KeptPage>& pages,
+                      const std::string& now, const std::array<unsigned char, 16>& fileId) {
+  ObjectWriter out(source.version(), source.bytes().size() + 64 * 1024);
+  ObjectCopier copier(out);
+  const int s = copier.addSource(source);
+  for (const auto& page : source.pages()) copier.leaveBehind(s, page.num);
+  for (const int node : source.innerNodes()) copier.leaveBehind(s, node);
+
+  const Value rootEntry = copier.trailerEntry(s, "Root");
+  const Value infoEntry = copier.trailerEntry(s, "Info");
+  const Value catalog = copier.resolved(s, rootEntry);
+  if (!catalog.isDictionary()) throw Error(Error::Kind::Parse, "the document has no catalog");
+  const Value info = copier.resolved(s, infoEntry);
+
+  const int catalogNum = out.takeNumber();
+  const int treeNum = out.takeNumber();
+  const int infoNum = out.takeNumber();
+  if (rootEntry.kind == Kind::Reference) copier.assign(s, rootEntry.num, catalogNum);
+  if (infoEntry.kind == Kind::Reference && info.isDictionary()) copier.assign(s, infoEntry.num, infoNum);
+
+  // A page object the tree lists twice is written twice, as two pages (as qpdf does): each
+  // turn applies once to each page shown, and no reader meets one object in two places.
+  std::vector<std::pair<const KeptPage*, int>> toWrite;
+  std::vector<int> kids;
+  for (const auto& kept : pages) {
+    const TreePage& page = source.page(kept.pageIndex);
+    const int num = out.takeNumber();
+    if (page.num > 0 && copier.mapped(s, page.num) < 0) copier.assign(s, page.num, num);
+    toWrite.emplace_back(&kept, num);
+    kids.push_back(num);
+  }
+
+  std::string text = "<<";
+  copier.printEntries(s, catalog, text, {"Pages"});
+  out.packed(catalogNum, text + "/Pages " + formatInteger(treeNum) + " 0 R>>");
+
+  text = "<<";
+  if (info.isDictionary()) {
+    copier.printEntries(s, info, text, {"Producer", "ModDate"});
+    if (info.find("Creator") == nullptr) text += "/Creator" + literalString(kProducer);
+    if (info.find("CreationDate") == nullptr) text += "/CreationDate" + literalString(now);
+    text += "/Producer" + literalString(kProducer) + "/ModDate" + literalString(now) + ">>";
+    out.packed(infoNum, text);
+  } else {
+    out.packed(infoNum, informationText(now));
+  }
+
+  const std::string blankBox = blankBoxFor(copier, s);
+  for (const auto& [kept, num] : toWrite) {
+    copier.writePage(s, source.page(kept->pageIndex), num, treeNum, kept->rotation, blankBox);
+    copier.writeQueued();
+  }
+  if (kids.empty()) {
+    kids.push_back(out.takeNumber());
+    writeBlankPage(out, kids.back(), treeNum);
+  }
+  out.packed(treeNum, treeText(kids));
+  copier.writeQueued();
+
+  // The permanent identifier survives a rewrite; the changing one is new.
+  std::string permanentId;
+  const Value id = copier.resolved(s, copier.trailerEntry(s, "ID"));
+  if (id.kind == Kind::Array && !id.items.empty() && id.items[0].kind == Kind::String) {
+    permanentId = syntax::decodedString(id.items[0].text);
+  }
+  return out.finish(catalogNum, infoNum, permanentId, fileId);
 }
 
 }  // namespace pv::pdf

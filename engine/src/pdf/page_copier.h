@@ -17,15 +17,34 @@ struct PageCopy {
 };
 
 // A new document of the given pages in order, written straight from the sources: each object
-// a page needs is printed once, renumbered, with no document built in between.
+// a page needs is copied once, as its file spells it, with no document built in between.
 // - Each page carries everything it references and the Resources, MediaBox, CropBox and Rotate
-//   it inherits, and loses its /Parent; nothing at document level comes along.
+//   it inherits; document-level data stays behind, except the optional-content settings of
+//   the layers the pages use, so that hidden layers stay hidden.
 // - A reference to another page of the same source leads to that page's first copy, or reads as
-//   null when the page is not copied, so a link never drags in a page that was left out.
+//   null when the page is not copied, so a link never drags in a page that was left out. Links
+//   to named destinations point at the copied page directly, or lose their destination.
 // - The information dictionary is new (Producer, Creator, both dates `now`); a document
 //   without pages gets one blank A4 page.
-// Raises Error::Kind::InvalidArgument for a page outside its source, Parse for damage.
+// Raises Error::Kind::InvalidArgument for a page outside its source, Encrypted for an encrypted
+// source, Parse for damage.
 Bytes writePageCopies(const std::vector<PageCopy>& pages, const std::string& now,
                       const std::array<unsigned char, 16>& fileId);
+
+// One page of a rewritten document: page `pageIndex`, shown at `rotation` degrees.
+struct KeptPage {
+  int pageIndex;
+  int rotation;
+};
+
+// `source` written whole again, with the given pages in order as its page tree: everything
+// the document holds besides (outline, named destinations, form, page labels, layers) stays.
+// Pages not listed are left behind, and references to them read as null; a page listed twice
+// becomes two page objects. The information dictionary keeps its entries and gets Producer and
+// ModDate (`now`), Creator and CreationDate when absent.
+// Raises Error::Kind::InvalidArgument for a page outside the source, Encrypted for an encrypted
+// source, Parse for damage.
+Bytes rewriteDocument(const MupdfDocument& source, const std::vector<KeptPage>& pages,
+                      const std::string& now, const std::array<unsigned char, 16>& fileId);
 
 }  // namespace pv::pdf

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <vector>
 #include <cmath>
 
+#include "pdf/document_rules.h"
 #include "pdf/page_tree.h"
 
 namespace pv::mupdf {
@@ -27,94 +29,62 @@ int tryPassword(fz_context* ctx, fz_document* doc, const char* password) {
   return result;
 }
 
-// Page boxes in the order of the tree, gathered while it is counted.
-struct PageBoxes {
-  fz_rect* rects;
-  int size;
-  int capacity;
-};
-
-void addPageBox(fz_context* ctx, PageBoxes* boxes, pdf_obj* page) {
-  if (boxes->size == boxes->capacity) {
-    const int grown = boxes->capacity < 64 ? 64 : boxes->capacity * 2;
-    boxes->rects = fz_realloc_array(ctx, boxes->rects, grown, fz_rect);
-    boxes->capacity = grown;
-  }
-  // What fz_bound_page computes for a PDF page, without loading the page and its annotations.
-  fz_rect mediabox;
-  fz_matrix ctm;
-  pdf_page_obj_transform(ctx, page, &mediabox, &ctm);
-  boxes->rects[boxes->size++] = fz_transform_rect(mediabox, ctm);
-}
-
-// Counts the pages under `node`, writes the true count into every inner node whose /Count is
-// wrong, and measures each page. Returns -1, leaving the rest alone, as soon as the tree turns
-// out not to be a plain tree: a node reached twice (a cycle or a shared subtree), nesting past
-// pdf::kMaxPageTreeDepth, or a page that is not a dictionary.
-int recountPages(fz_context* ctx, pdf_obj* node, int depth, unsigned char* seen, int seenLength,
-                 PageBoxes* boxes) {
-  if (depth > 0 && !pdf::isInnerNode(ctx, node)) {
-    if (!pdf_is_dict(ctx, node)) return -1;
-    addPageBox(ctx, boxes, node);
-    return 1;
-  }
-  if (depth > pdf::kMaxPageTreeDepth) return -1;
-  if (pdf_is_indirect(ctx, node)) {
-    const int num = pdf_to_num(ctx, node);
-    if (num <= 0 || num >= seenLength || seen[num]) return -1;
-    seen[num] = 1;
-  }
-  pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
-  const int kidCount = pdf_array_len(ctx, kids);
-  int total = 0;
-  for (int i = 0; i < kidCount; ++i) {
-    const int pages =
-        recountPages(ctx, pdf_array_get(ctx, kids, i), depth + 1, seen, seenLength, boxes);
-    if (pages < 0 || pages > INT_MAX - total) return -1;
-    total += pages;
-  }
-  if (pdf_dict_get_int(ctx, node, PDF_NAME(Count)) != total) {
-    pdf_dict_put_int(ctx, node, PDF_NAME(Count), total);
-  }
-  return total;
-}
-
-// MuPDF takes the page count, and the skips of its page lookup, from the tree's /Count entries.
-// Wrong counts hide pages that other tools show, or claim billions that do not exist; so in a
-// plain tree they are corrected in memory, after which MuPDF's page n is the tree's n-th leaf.
-// Returns whether the tree was plain; `boxes` then holds every page's box.
-int correctPageCounts(fz_context* ctx, pdf_document* pdf, PageBoxes* boxes) {
-  unsigned char* seen = nullptr;
-  int plain = 0;
-  fz_var(seen);
-  fz_var(plain);
+// Makes MuPDF see exactly the pages of our walk of the tree: its page count and page lookup
+// otherwise trust the tree's /Count entries, which damaged files get wrong, and skip entries
+// that are not pages. The tree is flattened in memory (this document is only read, never
+// saved): every page becomes a direct kid of the root, carries the values it inherits, and an
+// entry that is not a dictionary becomes a blank page of the first page's size. Measures each
+// page on the way. 1 on success, 0 when MuPDF raised.
+int flattenPageTree(fz_context* ctx, pdf_document* pdf, pdf::TreePage* pages, int count,
+                    fz_rect* bounds) {
+  pdf_obj* kids = nullptr;
+  fz_var(kids);
   fz_try(ctx) {
-    const int length = pdf_xref_len(ctx, pdf);
-    seen = static_cast<unsigned char*>(fz_calloc(ctx, static_cast<size_t>(length) + 1, 1));
-    plain = recountPages(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages"), 0, seen,
-                         length, boxes) >= 0;
+    pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages");
+    kids = pdf_new_array(ctx, pdf, count);
+    fz_rect blank = fz_make_rect(0, 0, static_cast<float>(pdf::kBlankPageWidth),
+                                 static_cast<float>(pdf::kBlankPageHeight));
+    for (int i = 0; i < count; ++i) {
+      if (pages[i].dict != nullptr) {
+        fz_rect mediabox;
+        fz_matrix ctm;
+        for (int k = 0; k < pdf::kInheritedCount; ++k) {
+          if (pages[i].inherited[k] != nullptr && pdf_dict_get(ctx, pages[i].dict, pdf::inheritedKey(k)) == nullptr) {
+            pdf_dict_put(ctx, pages[i].dict, pdf::inheritedKey(k), pages[i].inherited[k]);
+          }
+        }
+        pdf_dict_put(ctx, pages[i].dict, PDF_NAME(Parent), root);
+        // What fz_bound_page computes for a PDF page, without loading the page and its annotations.
+        pdf_page_obj_transform(ctx, pages[i].dict, &mediabox, &ctm);
+        bounds[i] = fz_transform_rect(mediabox, ctm);
+        if (pages[i].num > 0) {
+          pdf_array_push_drop(ctx, kids, pdf_new_indirect(ctx, pdf, pages[i].num, 0));
+        } else {
+          pdf_array_push(ctx, kids, pages[i].dict);
+        }
+        continue;
+      }
+      // The first real page's size, or A4 when the document has none before this one.
+      for (int j = 0; j < count; ++j) {
+        if (pages[j].dict == nullptr) continue;
+        fz_matrix ctm;
+        pdf_page_obj_transform(ctx, pages[j].dict, &blank, &ctm);
+        break;
+      }
+      pdf_obj* page = pdf_add_new_dict(ctx, pdf, 4);
+      pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));
+      pdf_dict_put_rect(ctx, page, PDF_NAME(MediaBox), blank);
+      pdf_dict_put_dict(ctx, page, PDF_NAME(Resources), 0);
+      pdf_dict_put(ctx, page, PDF_NAME(Parent), root);
+      pdf_array_push_drop(ctx, kids, page);
+      bounds[i] = blank;
+    }
+    pdf_dict_put(ctx, root, PDF_NAME(Kids), kids);
+    pdf_dict_put_int(ctx, root, PDF_NAME(Count), count);
   }
-  fz_always(ctx) { fz_free(ctx, seen); }
-  fz_catch(ctx) { plain = 0; }
-  return plain;
-}
-
-// The most pages the document can hold: each page is an object of its own.
-int objectCount(fz_context* ctx, pdf_document* pdf) {
-  int count = 0;
-  fz_var(count);
-  fz_try(ctx) { count = pdf_xref_len(ctx, pdf); }
-  fz_catch(ctx) { count = 0; }
-  return count;
-}
-
-// 1 when the catalog leads to a page tree, 0 when it does not, -1 when MuPDF raised.
-int hasPageTree(fz_context* ctx, pdf_document* pdf) {
-  int found = -1;
-  fz_var(found);
-  fz_try(ctx) { found = pdf_is_dict(ctx, pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages")); }
-  fz_catch(ctx) { found = -1; }
-  return found;
+  fz_always(ctx) { pdf_drop_obj(ctx, kids); }
+  fz_catch(ctx) { return 0; }
+  return 1;
 }
 
 // The number of pages MuPDF reports, or -1 when it raised.
@@ -124,21 +94,6 @@ int countPages(fz_context* ctx, fz_document* doc) {
   fz_try(ctx) { count = fz_count_pages(ctx, doc); }
   fz_catch(ctx) { count = -1; }
   return count;
-}
-
-int boundPage(fz_context* ctx, fz_document* doc, int index, fz_rect* bounds) {
-  fz_page* page = nullptr;
-  int ok = 0;
-  fz_var(page);
-  fz_var(ok);
-  fz_try(ctx) {
-    page = fz_load_page(ctx, doc, index);
-    *bounds = fz_bound_page(ctx, page);
-    ok = 1;
-  }
-  fz_always(ctx) { fz_drop_page(ctx, page); }
-  fz_catch(ctx) { ok = 0; }
-  return ok;
 }
 
 }  // namespace
@@ -161,37 +116,16 @@ std::unique_ptr<PdfDocument> PdfDocument::open(ByteView bytes,
   }
 
   pdf_document* pdf = pdf_document_from_fz_document(ctx, opened);
-  const int tree = hasPageTree(ctx, pdf);
-  if (tree < 0) raiseCaught(ctx, Error::Kind::Parse, "cannot read the page tree");
-  // Repair salvages a catalog from almost any bytes that look a little like PDF; without pages
-  // it is not a document.
-  if (tree == 0) throw Error(Error::Kind::Parse, "the PDF has no page tree");
-  PageBoxes boxes{nullptr, 0, 0};
-  const bool plain = correctPageCounts(ctx, pdf, &boxes) != 0;
-  const std::vector<fz_rect> treeBoxes(boxes.rects, boxes.rects + boxes.size);
-  fz_free(ctx, boxes.rects);
-
-  int claimed = countPages(ctx, opened);
-  if (claimed < 0) raiseCaught(ctx, Error::Kind::Parse, "cannot count the pages");
-  if (plain && static_cast<std::size_t>(claimed) == treeBoxes.size()) {
-    // Loading every page just to measure it costs a walk down the tree per page, which adds up
-    // to seconds in a flat tree of tens of thousands of pages.
-    doc->bounds_ = treeBoxes;
-    return doc;
+  pdf::PageTree tree = pdf::readPageTree(ctx, pdf);
+  std::vector<fz_rect> bounds(tree.pages.size());
+  const int flattened = flattenPageTree(ctx, pdf, tree.pages.data(), static_cast<int>(tree.pages.size()), bounds.data());
+  const int count = flattened ? countPages(ctx, opened) : -1;
+  pdf::releasePageTree(ctx, tree);
+  if (!flattened) raiseCaught(ctx, Error::Kind::Parse, "cannot read the page tree");
+  if (count != static_cast<int>(bounds.size())) {
+    throw Error(Error::Kind::Parse, "the page tree does not hold the pages it claims");
   }
-  // A tree that shares subtrees can claim, and even find, endlessly many pages; real pages
-  // cannot outnumber the file's objects.
-  claimed = std::min(claimed, objectCount(ctx, pdf));
-  for (int i = 0; i < claimed; ++i) {
-    fz_rect bounds;
-    if (!boundPage(ctx, opened, i, &bounds)) {
-      // A broken tree can claim pages it does not hold; the pages before the first one that
-      // cannot be found are the document we can show.
-      if (i == 0) raiseCaught(ctx, Error::Kind::Parse, "cannot read page 1");
-      break;
-    }
-    doc->bounds_.push_back(bounds);
-  }
+  doc->bounds_ = std::move(bounds);
   return doc;
 }
 
