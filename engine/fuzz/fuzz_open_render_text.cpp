@@ -1,13 +1,25 @@
-// Hostile bytes through the reading side of the engine and the page copier: open, draw the
-// first page, read the text, copy every page and rewrite the document. Every input must end in a result or a pv::Error; anything else (a crash, a hang, another
-// exception) is a bug.
+// Hostile bytes through the reading side of the engine and every page operation: open, draw the
+// first page, read the text, then merge, extract, reverse, rotate and rebuild, re-opening each
+// result with MuPDF and with qpdf. Every input must end in a result or a pv::Error; a crash, a
+// hang, another exception, a result with the wrong number of pages or a stream holding bytes
+// its source never had is a bug.
 //
 // Built with -DPV_LIBFUZZER and -fsanitize=fuzzer this is a libFuzzer target. Otherwise it is a
 // plain program that feeds each file named on the command line (a directory: each file in it)
 // through the same entry point, or a few built-in inputs when given none.
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
 #include <cstddef>
+#include <cstdio>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "pv/assembly.h"
 #include "pv/error.h"
@@ -19,6 +31,86 @@ namespace {
 constexpr int kWidth = 200;
 // Generous for a 200 px page; only a runaway document reaches it.
 constexpr int kRenderLimitMs = 10000;
+
+[[noreturn]] void bug(const std::string& what) {
+#ifdef PV_LIBFUZZER
+  std::fprintf(stderr, "%s\n", what.c_str());
+  std::abort();
+#else
+  throw std::runtime_error(what);
+#endif
+}
+
+// Re-opens a result with both readers: each must find `pages` pages, and every stream we copied
+// must hold bytes found in the source, never the source's neighbouring objects.
+void checkResult(const char* operation, const pv::Bytes& result, int pages, std::string_view source) {
+  const std::string name(operation);
+  int mupdfPages = -1;
+  try {
+    mupdfPages = pv::countPages(result);
+  } catch (const pv::Error& error) {
+    bug(name + ": MuPDF cannot read the result: " + error.what());
+  }
+  if (mupdfPages != pages) {
+    bug(name + ": MuPDF finds " + std::to_string(mupdfPages) + " pages, not " + std::to_string(pages));
+  }
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processMemoryFile(name.c_str(), reinterpret_cast<const char*>(result.data()), result.size());
+    if (static_cast<int>(pdf.getAllPages().size()) != pages) bug(name + ": qpdf finds another page count");
+    for (auto& object : pdf.getAllObjects()) {
+      if (!object.isStream()) continue;
+      auto dict = object.getDict();
+      if (dict.getKey("/Type").isNameAndEquals("/ObjStm") || dict.getKey("/Type").isNameAndEquals("/XRef")) continue;
+      const auto raw = object.getRawStreamData();
+      const std::string_view bytes(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+      if (!bytes.empty() && source.find(bytes) == std::string_view::npos) {
+        bug(name + ": a stream holds bytes its source does not have");
+      }
+    }
+  } catch (const std::runtime_error& error) {
+    // QPDFExc is a runtime_error too: our result must always be readable.
+    if (std::string_view(error.what()).find(name) == 0) throw;
+    bug(name + ": qpdf cannot read the result: " + error.what());
+  }
+}
+
+void pageOperations(const pv::Bytes& bytes) {
+  int count = 0;
+  try {
+    count = pv::countPages(bytes);
+  } catch (const pv::Error&) {
+    return;
+  }
+  const std::string_view source(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::vector<int> backwards;
+  for (int i = count - 1; i >= 0; --i) backwards.push_back(i);
+  std::vector<pv::PageRef> allButFirst;
+  for (int i = 1; i < count; ++i) allButFirst.push_back({0, i, 90});
+  struct Operation {
+    const char* name;
+    std::function<pv::Bytes()> run;
+    int pages;
+  };
+  const Operation operations[] = {
+      {"merge", [&] { return pv::mergePdfs({bytes, bytes}); }, 2 * count},
+      {"extract", [&] { return pv::extractPages(bytes, backwards); }, count},
+      {"reverse", [&] { return pv::reversePages(bytes); }, count},
+      {"rotate", [&] { return pv::rotateAllPages(bytes, 90); }, count},
+      {"rebuild", [&] { return pv::rebuildPages({bytes}, allButFirst); }, count - 1},
+  };
+  for (const auto& op : operations) {
+    pv::Bytes result;
+    try {
+      result = op.run();
+    } catch (const pv::Error&) {
+      continue;  // a clear refusal is a correct answer to a hostile file
+    }
+    // A document without pages is saved with one blank page.
+    checkResult(op.name, result, op.pages == 0 ? 1 : op.pages, source);
+  }
+}
 
 }  // namespace
 
@@ -34,11 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pv::extractText(*bytes, kWidth);
   } catch (const pv::Error&) {
   }
-  try {
-    pv::reversePages(*bytes);
-    pv::rotateAllPages(*bytes, 90);
-  } catch (const pv::Error&) {
-  }
+  pageOperations(*bytes);
   return 0;
 }
 
