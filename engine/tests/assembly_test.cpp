@@ -249,7 +249,7 @@ TEST(Assembly, RotatingInPlaceKeepsObjectsOfAnyGeneration) {
 class PageListTable : public ::testing::Test {
  protected:
   static nlohmann::json cases() {
-    std::ifstream in("data/page_list_cases.json");
+    std::ifstream in(PV_TEST_DATA "/page_list_cases.json");
     return nlohmann::json::parse(in);
   }
 };

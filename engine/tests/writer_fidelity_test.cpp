@@ -225,3 +225,28 @@ TEST(WriterFidelity, HiddenLayersStayHiddenInCopiedPages) {
 
 }  // namespace
 }  // namespace pv
+
+namespace pv {
+namespace {
+
+TEST(WriterFidelity, DeletingAPageTakesItsFormFieldsAlong) {
+  const auto source = pdfFromObjects(
+      {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R 7 0 R] >> >>",
+       "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>", page("/Annots [6 0 R]", 5),
+       page("/Annots [7 0 R]", 5), stream("BT (one) Tj ET", 14),
+       "<< /FT /Tx /T (kept) /Subtype /Widget /Rect [0 0 10 10] /P 3 0 R >>",
+       "<< /FT /Tx /T (gone) /Subtype /Widget /Rect [0 0 10 10] /P 4 0 R >>"});
+  const auto result = rebuildPages({source}, {{0, 0, 0}});
+  auto pdf = parse(result);
+  auto fields = pdf->getRoot().getKey("/AcroForm").getKey("/Fields");
+  EXPECT_EQ(fields.getArrayItem(0).getKey("/T").getUTF8Value(), "kept");
+  EXPECT_TRUE(fields.getArrayItem(1).isNull());
+  for (auto& object : pdf->getAllObjects()) {
+    EXPECT_FALSE(object.isDictionary() && object.getKey("/T").isString() &&
+                 object.getKey("/T").getUTF8Value() == "gone");
+  }
+  expectSound(result);
+}
+
+}  // namespace
+}  // namespace pv

@@ -13,10 +13,13 @@ using syntax::Value;
 
 constexpr int kLeftBehind = -1;
 
-// Signature dictionaries stay out of object streams, so that the bytes a signature covers can
-// still be found in the file.
-bool isSignature(const Value& v) {
-  return v.isDictionary() && v.find("ByteRange") != nullptr && v.find("Contents") != nullptr;
+// The one rule for what may go into an object stream; streams never do (a stream cannot hold
+// one). Each exclusion is named here.
+bool packable(const Value& v) {
+  // A signature dictionary stays an object of its own, so that the bytes a signature covers
+  // can still be found in the file.
+  const bool signature = v.isDictionary() && v.find("ByteRange") != nullptr && v.find("Contents") != nullptr;
+  return !signature;
 }
 
 bool skipped(const Value& key, std::initializer_list<std::string_view> skip) {
@@ -189,10 +192,10 @@ void ObjectCopier::writeQueued() {
       out_.ownStream(newNum, text, object->data);
     } else {
       print(source, object->value, text);
-      if (isSignature(object->value)) {
-        out_.own(newNum, text);
-      } else {
+      if (packable(object->value)) {
         out_.packed(newNum, text);
+      } else {
+        out_.own(newNum, text);
       }
     }
   }

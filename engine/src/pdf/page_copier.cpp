@@ -90,6 +90,38 @@ std::string layerSettings(ObjectCopier& copier, int sourceCount) {
   return "/OCProperties<</OCGs[" + groups + "]/D<</Order[" + groups + "]/OFF[" + hidden + "]>>>>";
 }
 
+// The annotations of pages left out stay behind with them, so a form field whose widgets were all
+// on such pages reads as null in the form rather than pointing at a page that is gone.
+void leaveAnnotationsBehind(ObjectCopier& copier, int s, const MupdfDocument& source,
+                            const std::vector<KeptPage>& pages) {
+  auto annotationsOf = [&](const TreePage& page) {
+    std::vector<int> nums;
+    if (page.num <= 0 || page.dict == nullptr) return nums;
+    const Value dict = copier.resolved(s, Value{Kind::Reference, {}, page.num, 0, {}});
+    const Value* annots = dict.find("Annots");
+    if (annots == nullptr) return nums;
+    for (const auto& item : copier.resolved(s, *annots).items) {
+      if (item.kind == Kind::Reference) nums.push_back(item.num);
+    }
+    return nums;
+  };
+  std::vector<bool> kept(static_cast<std::size_t>(source.pageCount()), false);
+  for (const auto& page : pages) kept[static_cast<std::size_t>(page.pageIndex)] = true;
+  if (std::all_of(kept.begin(), kept.end(), [](bool k) { return k; })) return;
+  std::vector<int> stay;
+  for (const auto& page : pages) {
+    const auto nums = annotationsOf(source.page(page.pageIndex));
+    stay.insert(stay.end(), nums.begin(), nums.end());
+  }
+  std::sort(stay.begin(), stay.end());
+  for (int i = 0; i < source.pageCount(); ++i) {
+    if (kept[static_cast<std::size_t>(i)]) continue;
+    for (const int num : annotationsOf(source.page(i))) {
+      if (!std::binary_search(stay.begin(), stay.end(), num)) copier.leaveBehind(s, num);
+    }
+  }
+}
+
 }  // namespace
 
 Bytes writePageCopies(const std::vector<PageCopy>& pages, const std::string& now,
@@ -187,6 +219,8 @@ Bytes rewriteDocument(const MupdfDocument& source, const std::vector<KeptPage>& 
     toWrite.emplace_back(&kept, num);
     kids.push_back(num);
   }
+
+  leaveAnnotationsBehind(copier, s, source, pages);
 
   std::string text = "<<";
   copier.printEntries(s, catalog, text, {"Pages"});
