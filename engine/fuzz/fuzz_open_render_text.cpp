@@ -108,7 +108,7 @@ void pageOperations(const pv::Bytes& bytes) {
       continue;  // a clear refusal is a correct answer to a hostile file
     }
     // A document without pages is saved with one blank page.
-    checkResult(op.name, result, op.pages == 0 ? 1 : op.pages, source);
+    checkResult(op.name, result, op.pages <= 0 ? 1 : op.pages, source);
   }
 }
 
