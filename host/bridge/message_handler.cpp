@@ -11,7 +11,16 @@ std::string jsonText(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void answer(WebKitScriptMessageReply* reply, JSCContext* context, const Reply& result) {
+// The context replies are built in. Not the incoming message's: WebKit shares one context among
+// incoming messages and releases it after a quiet spell of some seconds, so a slow command's
+// answer built there later finds it gone. This one lives as long as the process; replies are
+// built on the main thread only, as a JavaScript context requires.
+JSCContext* replyContext() {
+  static JSCContext* const context = jsc_context_new();
+  return context;
+}
+
+void answer(WebKitScriptMessageReply* reply, const Reply& result) {
   switch (result.kind) {
     case Reply::Kind::Error:
       webkit_script_message_reply_return_error_message(reply, result.message.c_str());
@@ -21,7 +30,7 @@ void answer(WebKitScriptMessageReply* reply, JSCContext* context, const Reply& r
           reply, "this command answers bytes: call it through ipc://localhost");
       break;
     case Reply::Kind::Json: {
-      JSCValue* value = jsc_value_new_from_json(context, jsonText(result.value).c_str());
+      JSCValue* value = jsc_value_new_from_json(replyContext(), jsonText(result.value).c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       break;
@@ -43,14 +52,10 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   if (call.contains("args") && !call["args"].is_null()) request.args = call["args"];
 
   webkit_script_message_reply_ref(reply);
-  JSCContext* context = jsc_value_get_context(message);
-  g_object_ref(context);
-  dispatcher.dispatch(call["cmd"].get<std::string>(), std::move(request),
-                      [reply, context](Reply result) {
-                        answer(reply, context, result);
-                        webkit_script_message_reply_unref(reply);
-                        g_object_unref(context);
-                      });
+  dispatcher.dispatch(call["cmd"].get<std::string>(), std::move(request), [reply](Reply result) {
+    answer(reply, result);
+    webkit_script_message_reply_unref(reply);
+  });
   return TRUE;
 }
 
