@@ -53,6 +53,7 @@ int run(int argc, char** argv, bool& restart) {
   pv::CommandSet commands;
   pv::commands::addHostCommands(commands, blobs, arguments);
   pv::bridge::Dispatcher dispatcher(commands);
+  pv::bridge::addQueueCommands(commands, dispatcher);
 
   pv::platform::MainWindow window(options, dispatcher, endpoints);
   pv::platform::SystemAppearance appearance(

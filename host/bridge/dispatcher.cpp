@@ -1,5 +1,6 @@
 #include "bridge/dispatcher.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "common/log.h"
@@ -26,12 +27,37 @@ void Dispatcher::dispatch(const std::string& name, Request request, Respond done
     return;
   }
   auto shared = std::make_shared<decltype(answer)>(std::move(answer));
-  auto& queue = command->runOn == RunOn::Files ? files_ : engine_;
-  queue.post([handler = command->handler, request = std::move(request), shared] {
-    handler(request, [shared](Reply reply) {
-      runOnMain([shared, reply = std::move(reply)]() mutable { (*shared)(std::move(reply)); });
-    });
-  });
+  auto reply = [shared](Reply reply) {
+    runOnMain([shared, reply = std::move(reply)]() mutable { (*shared)(std::move(reply)); });
+  };
+  if (command->runOn == RunOn::Files) {
+    files_.post([handler = command->handler, request = std::move(request), reply] { handler(request, reply); });
+    return;
+  }
+  Urgency urgency = command->urgency;
+  if (auto it = request.args.find("priority"); it != request.args.end() && it->is_number_integer()) {
+    urgency = static_cast<Urgency>(std::clamp(it->get<int>(), 0, kUrgencyLevels - 1));
+  }
+  std::string ticket;
+  if (auto it = request.args.find("ticket"); it != request.args.end() && it->is_string()) {
+    ticket = it->get<std::string>();
+  }
+  engine_.post([handler = command->handler, request = std::move(request), reply] { handler(request, reply); },
+               urgency, std::move(ticket),
+               [reply] { reply(Reply::error("[cancelled] the request was withdrawn", "")); });
+}
+
+int Dispatcher::cancel(const std::vector<std::string>& tickets) { return engine_.cancel(tickets); }
+
+void addQueueCommands(CommandSet& set, Dispatcher& dispatcher) {
+  set.add({"engine_cancel", {{"tickets", ArgType::Array}}, RunOn::Main,
+           answerNow([&dispatcher](const Request& request) {
+             std::vector<std::string> tickets;
+             for (const auto& ticket : request.args["tickets"]) {
+               if (ticket.is_string()) tickets.push_back(ticket.get<std::string>());
+             }
+             return Reply::json(dispatcher.cancel(tickets));
+           })});
 }
 
 }  // namespace pv::bridge

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "commands/command_set.h"
 #include <thread>
@@ -15,12 +16,20 @@ class Dispatcher {
  public:
   explicit Dispatcher(const CommandSet& commands) : commands_(commands) {}
 
+  // An engine call may carry "priority" (0 for what is on screen, 1 soon, 2 thumbnails,
+  // 3 background) and a "ticket" by which it can be withdrawn while it waits.
   void dispatch(const std::string& name, Request request, Respond done);
+  // Withdraws waiting engine calls by ticket; each answers that it was cancelled.
+  int cancel(const std::vector<std::string>& tickets);
 
  private:
   const CommandSet& commands_;
   TaskQueue files_{1};
   TaskQueue engine_{std::max(2u, std::thread::hardware_concurrency())};
 };
+
+// "engine_cancel" {tickets}: withdraws waiting engine calls (pages that left the view, tabs that
+// closed), answering how many were withdrawn.
+void addQueueCommands(CommandSet& set, Dispatcher& dispatcher);
 
 }  // namespace pv::bridge

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/task_queue.h"
+
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -57,6 +59,8 @@ struct Command {
   std::vector<ArgSpec> args;
   RunOn runOn = RunOn::Main;
   Handler handler;
+  // How soon an engine command runs among the waiting ones, unless the call says otherwise.
+  Urgency urgency = Urgency::Soon;
 };
 
 // Adapts a handler that answers before it returns.

@@ -17,12 +17,39 @@ TaskQueue::~TaskQueue() {
   for (auto& thread : threads_) thread.join();
 }
 
-void TaskQueue::post(std::function<void()> task) {
+void TaskQueue::post(std::function<void()> task, Urgency urgency, std::string ticket,
+                     std::function<void()> withdrawn) {
+  const int level = std::clamp(static_cast<int>(urgency), 0, kUrgencyLevels - 1);
   {
     std::lock_guard lock(mutex_);
-    tasks_.push_back(std::move(task));
+    tasks_[static_cast<std::size_t>(level)].push_back({std::move(task), std::move(ticket), std::move(withdrawn)});
   }
   wake_.notify_one();
+}
+
+int TaskQueue::cancel(const std::vector<std::string>& tickets) {
+  std::vector<Task> removed;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& level : tasks_) {
+      for (auto it = level.begin(); it != level.end();) {
+        if (!it->ticket.empty() && std::find(tickets.begin(), tickets.end(), it->ticket) != tickets.end()) {
+          removed.push_back(std::move(*it));
+          it = level.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+  }
+  for (auto& task : removed) {
+    if (task.withdrawn) task.withdrawn();
+  }
+  return static_cast<int>(removed.size());
+}
+
+bool TaskQueue::empty() const {
+  return std::all_of(tasks_.begin(), tasks_.end(), [](const auto& level) { return level.empty(); });
 }
 
 void TaskQueue::run() {
@@ -30,10 +57,14 @@ void TaskQueue::run() {
     std::function<void()> task;
     {
       std::unique_lock lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !tasks_.empty(); });
-      if (tasks_.empty()) return;
-      task = std::move(tasks_.front());
-      tasks_.pop_front();
+      wake_.wait(lock, [this] { return stopping_ || !empty(); });
+      if (empty()) return;
+      for (auto& level : tasks_) {
+        if (level.empty()) continue;
+        task = std::move(level.front().run);
+        level.pop_front();
+        break;
+      }
     }
     task();
   }
