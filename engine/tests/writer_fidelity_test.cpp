@@ -250,3 +250,36 @@ TEST(WriterFidelity, DeletingAPageTakesItsFormFieldsAlong) {
 
 }  // namespace
 }  // namespace pv
+
+namespace pv {
+namespace {
+
+TEST(WriterFidelity, ARepairHalfwayThroughKeepsEveryPage) {
+  std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+  std::string kids;
+  for (int i = 0; i < 8; ++i) {
+    kids += std::to_string(3 + i) + " 0 R ";
+    // Each page leads to the damaged object, found only once the pages are being written.
+    objects.push_back(page("/Annots [12 0 R]", 11));
+  }
+  objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count 8 >>";
+  objects.push_back(stream("BT (one) Tj ET", 14));
+  objects.push_back("<< /Type /Annot /Subtype /Text /Rect [0 0 1 1] >>");
+  auto source = pdfFromObjects(objects);
+  // Object 12's entry in the cross-reference table points into the middle of object 11.
+  std::string text(source.begin(), source.end());
+  const auto entry = text.rfind(" 00000 n \n");
+  const auto offset = text.find(" 0 obj", text.find("11 0 obj")) - 2;
+  text.replace(entry - 10, 10, std::string(10 - std::to_string(offset + 20).size(), '0') + std::to_string(offset + 20));
+  source.assign(text.begin(), text.end());
+  for (const auto& op : kOperations) {
+    SCOPED_TRACE(op.name);
+    const auto result = op.run(source);
+    const std::string name = op.name;
+    EXPECT_EQ(countPages(result), name == "extract" ? 1 : name == "rotate one" ? 2 : 8);
+    expectSound(result);
+  }
+}
+
+}  // namespace
+}  // namespace pv
