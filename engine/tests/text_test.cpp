@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pdf_fixtures.h"
@@ -42,6 +44,63 @@ Bytes textPdf(const std::vector<std::string>& contents, const std::string& box =
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) +
                " >>";
   return pdfFromObjects(objects);
+}
+
+std::string streamObject(const std::string& dictionaryEntries, const std::string& content) {
+  return "<< " + dictionaryEntries + " /Length " + std::to_string(content.size()) +
+         " >>\nstream\n" + content + "\nendstream";
+}
+
+// A page that draws a form, which draws the next form `repeats` times, and so on down `depth`
+// forms to one that shows a word: repeats^(depth - 1) words from a file of a few kilobytes,
+// which keeps any reader busy for hours. Forms are objects 6 onwards.
+Bytes nestedFormsPdf(int depth, int repeats) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 6 0 R "
+      ">> >> /Contents 4 0 R >>",
+      streamObject("", "/X Do"), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (int level = 1; level <= depth; ++level) {
+    std::string content = "BT /F 10 Tf 10 10 Td (deep) Tj ET";
+    std::string resources = "/Font << /F 5 0 R >>";
+    if (level < depth) {
+      content.clear();
+      for (int i = 0; i < repeats; ++i) content += "q /X Do Q ";
+      resources = "/XObject << /X " + std::to_string(objects.size() + 2) + " 0 R >>";
+    }
+    objects.push_back(streamObject(
+        "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << " + resources + " >>",
+        content));
+  }
+  return pdfFromObjects(objects);
+}
+
+// One page whose own text is "Page text", with a filled text field, a free-text note and a
+// hidden free-text note, each with the appearance stream that shows it.
+Bytes filledFormPdf() {
+  const auto appearance = [](const std::string& words) {
+    return streamObject(
+        "/Type /XObject /Subtype /Form /BBox [0 0 180 20] /Resources << /Font << /Helv 4 0 R >> "
+        ">>",
+        "/Tx BMC BT /Helv 12 Tf 2 5 Td (" + words + ") Tj ET EMC");
+  };
+  return pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >> >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 400] /Resources << /Font << /F1 4 0 R >> "
+      ">> /Contents 11 0 R /Annots [5 0 R 7 0 R 9 0 R] >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (applicant) /V (Marguerite Duras) /P 3 0 R "
+      "/Rect [20 300 200 320] /F 4 /DA (/Helv 12 Tf 0 g) /AP << /N 6 0 R >> >>",
+      appearance("Marguerite Duras"),
+      "<< /Type /Annot /Subtype /FreeText /Contents (Reviewed by the clerk) /P 3 0 R "
+      "/Rect [20 200 200 220] /F 4 /DA (/Helv 12 Tf 0 g) /AP << /N 8 0 R >> >>",
+      appearance("Reviewed by the clerk"),
+      "<< /Type /Annot /Subtype /FreeText /Contents (hidden remark) /P 3 0 R "
+      "/Rect [20 100 200 120] /F 2 /DA (/Helv 12 Tf 0 g) /AP << /N 10 0 R >> >>",
+      appearance("hidden remark"),
+      streamObject("", "BT /F1 12 Tf 20 350 Td (Page text) Tj ET"),
+  });
 }
 
 // ---- Hand-made extractions for the find rule ---------------------------------------------------
@@ -274,6 +333,100 @@ TEST(ExtractText, ErrorsAreClear) {
       },
       Error);
   EXPECT_TRUE(extractText(textPdf({})).pages.empty());
+}
+
+TEST(ExtractText, FormFieldsAndAnnotationsCountAsTheyAreShown) {
+  const auto pdf = filledFormPdf();
+  const std::string text = extractText(pdf).fullText;
+  EXPECT_NE(text.find("Page text"), std::string::npos) << text;
+  EXPECT_NE(text.find("Marguerite Duras"), std::string::npos) << text;
+  EXPECT_NE(text.find("Reviewed by the clerk"), std::string::npos) << text;
+  EXPECT_EQ(text.find("hidden remark"), std::string::npos) << "a hidden note is not shown";
+
+  const auto found = findText(pdf, "duras");
+  ASSERT_EQ(found.size(), 1u);
+  // The field's rectangle runs from 80 to 100 pt below the top of the 400 pt page.
+  EXPECT_GT(found[0].box.ny, 75.0 / 400);
+  EXPECT_LT(found[0].box.ny + found[0].box.nh, 105.0 / 400);
+  EXPECT_TRUE(findText(pdf, "hidden remark").empty());
+}
+
+TEST(ExtractText, EncryptedDocumentsNeedTheirPassword) {
+  test::DocumentSpec spec;
+  spec.pages = {{"locked words"}};
+  spec.userPassword = "open sesame";
+  spec.ownerPassword = "owner";
+  const Bytes pdf = test::makePdf(spec);
+
+  struct Case {
+    const char* name;
+    std::optional<std::string> password;
+    std::optional<Error::Kind> error;
+  };
+  const Case cases[] = {
+      {"no password", std::nullopt, Error::Kind::PasswordNeeded},
+      {"wrong password", "sesame", Error::Kind::PasswordWrong},
+      {"right password", "open sesame", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextOptions options;
+    options.password = c.password;
+    try {
+      const auto text = extractText(pdf, 800, options);
+      EXPECT_FALSE(c.error.has_value());
+      EXPECT_NE(text.fullText.find("locked words"), std::string::npos);
+      EXPECT_EQ(findText(pdf, "LOCKED", options).size(), 1u);
+    } catch (const Error& error) {
+      ASSERT_TRUE(c.error.has_value()) << error.what();
+      EXPECT_EQ(error.kind(), *c.error);
+    }
+  }
+}
+
+// The kind of error a text call raised, or nothing when it returned.
+template <typename Call>
+std::optional<Error::Kind> failureOf(Call call) {
+  try {
+    call();
+  } catch (const Error& error) {
+    return error.kind();
+  }
+  return std::nullopt;
+}
+
+TEST(ExtractText, EndlessPagesStopAtTheTimeLimitOrWhenCancelled) {
+  const Bytes pdf = nestedFormsPdf(16, 8);
+  ASSERT_LT(pdf.size(), 8000u);
+
+  TextOptions limited;
+  limited.timeLimitMs = 300;
+  EXPECT_EQ(failureOf([&] { extractText(pdf, 800, limited); }), Error::Kind::Timeout);
+  EXPECT_EQ(failureOf([&] { findText(pdf, "deep", limited); }), Error::Kind::Timeout);
+
+  // Cancelled from another thread while it runs, and before it starts.
+  TextCancel cancel;
+  TextOptions cancellable;
+  cancellable.timeLimitMs = 0;
+  cancellable.cancel = &cancel;
+  std::thread canceller([&cancel] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cancel.cancel();
+  });
+  EXPECT_EQ(failureOf([&] { findText(pdf, "deep", cancellable); }), Error::Kind::Cancelled);
+  canceller.join();
+  EXPECT_EQ(failureOf([&] { extractText(textPdf({"BT /F1 9 Tf 9 9 Td (x) Tj ET"}), 800,
+                                        cancellable); }),
+            Error::Kind::Cancelled);
+
+  // A shallow copy of the same structure is read in full, every drawing of the form counted.
+  const auto shallow = extractText(nestedFormsPdf(3, 2), 800, limited);
+  std::size_t words = 0;
+  for (auto at = shallow.fullText.find("deep"); at != std::string::npos;
+       at = shallow.fullText.find("deep", at + 1)) {
+    ++words;
+  }
+  EXPECT_EQ(words, 4u) << shallow.fullText;
 }
 
 // ---- findText end to end ----------------------------------------------------------------------

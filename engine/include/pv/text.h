@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,8 +40,39 @@ struct TextExtraction {
   std::string fullText;  // page texts joined by a blank line
 };
 
-// Every page's text at the scale that makes each page `width` pixels wide.
-TextExtraction extractText(ByteView pdf, int width = 800);
+// Time limit of one whole extraction or find, from opening the document to its last page.
+inline constexpr int kTextTimeLimitMs = 30000;
+
+// Stops a text extraction or find running on another thread. One per call; cancel() may come
+// before the call starts, while it runs, or after it ended, from any thread.
+class TextCancel {
+ public:
+  void cancel();
+  bool cancelled() const;
+
+  // For the engine: `abort` stops the page being read; it is called at once if cancel() already
+  // came, and must stay callable until watch({}) clears it.
+  void watch(std::function<void()> abort);
+
+ private:
+  mutable std::mutex mutex_;
+  bool cancelled_ = false;
+  std::function<void()> abort_;
+};
+
+// How a text call opens the document and how long it may take.
+struct TextOptions {
+  std::optional<std::string> password;  // for an encrypted document
+  int timeLimitMs = kTextTimeLimitMs;   // 0 or less: no limit
+  TextCancel* cancel = nullptr;         // when given, stops the call early
+};
+
+// Every page's text at the scale that makes each page `width` pixels wide, with the text of
+// form fields and annotations as they are drawn on the page. Raises PasswordNeeded or
+// PasswordWrong for an encrypted document without the right password, Timeout ("text
+// extraction timed out") when the time limit passes, Cancelled after options.cancel, Parse for a
+// damaged file.
+TextExtraction extractText(ByteView pdf, int width = 800, const TextOptions& options = {});
 
 struct MatchBox {
   int page = 0;
@@ -47,8 +81,10 @@ struct MatchBox {
 
 // Where `term` occurs: literal, case-insensitive, never across lines, never in rotated text.
 // Boxes are padded (2 px left and right, 1 px above and below at 800 px), clamped to the page,
-// and sorted by page, then top, then left. An empty or blank term finds nothing.
-std::vector<MatchBox> findText(ByteView pdf, std::string_view term);
+// and sorted by page, then top, then left. An empty or blank term finds nothing without opening
+// the document. Raises as extractText.
+std::vector<MatchBox> findText(ByteView pdf, std::string_view term,
+                               const TextOptions& options = {});
 
 // The find rule applied to already extracted text (findText = extractText at 800 px + this).
 std::vector<MatchBox> findInText(const TextExtraction& text, std::string_view term);

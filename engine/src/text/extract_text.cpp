@@ -1,4 +1,7 @@
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "pv/error.h"
 #include "pv/text.h"
@@ -17,21 +20,77 @@ constexpr int kTextFlags = FZ_STEXT_MEDIABOX_CLIP;
 // Characters whose sizes differ by less than this share an item.
 constexpr double kSameSizeTolerance = 1e-3;
 
-// Returns null when MuPDF raised.
+// Runs the whole page, its annotations and form fields included, into structured text: what
+// the page shows is what find should find, a filled field's value as much as the page's own
+// text. Returns null when MuPDF raised.
 fz_stext_page* readPageText(fz_context* ctx, fz_document* doc, int index,
-                            const fz_stext_options* options) {
+                            const fz_stext_options* options, fz_cookie* cookie) {
   fz_page* page = nullptr;
   fz_stext_page* text = nullptr;
+  fz_device* device = nullptr;
   fz_var(page);
   fz_var(text);
+  fz_var(device);
   fz_try(ctx) {
     page = fz_load_page(ctx, doc, index);
-    text = fz_new_stext_page_from_page(ctx, page, options);
+    text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+    device = fz_new_stext_device(ctx, text, options);
+    fz_run_page(ctx, page, device, fz_identity, cookie);
+    fz_close_device(ctx, device);
   }
-  fz_always(ctx) { fz_drop_page(ctx, page); }
-  fz_catch(ctx) { return nullptr; }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_page(ctx, page);
+  }
+  fz_catch(ctx) {
+    fz_drop_stext_page(ctx, text);
+    return nullptr;
+  }
   return text;
 }
+
+// One extraction's stop signals: its deadline and its caller's cancel, both raising the cookie
+// that MuPDF polls while it interprets a page.
+class TextRun {
+ public:
+  explicit TextRun(const TextOptions& options) : cancel_(options.cancel) {
+    if (options.timeLimitMs > 0) {
+      watchdog_.emplace(mupdf::Clock::now() + std::chrono::milliseconds(options.timeLimitMs),
+                        [this] {
+                          timedOut_ = true;
+                          mupdf::requestAbort(cookie_);
+                        });
+    }
+    if (cancel_ != nullptr) {
+      cancel_->watch([this] {
+        cancelled_ = true;
+        mupdf::requestAbort(cookie_);
+      });
+    }
+  }
+  ~TextRun() {
+    if (cancel_ != nullptr) cancel_->watch({});
+  }
+  TextRun(const TextRun&) = delete;
+  TextRun& operator=(const TextRun&) = delete;
+
+  fz_cookie* cookie() { return &cookie_; }
+
+  // Raises Timeout or Cancelled once either has come. MuPDF gives up on a page without always
+  // raising, so what it read after an abort is never taken for the page's text.
+  void check() {
+    if (!mupdf::abortRequested(cookie_)) return;
+    if (cancelled_) throw Error(Error::Kind::Cancelled, "text extraction cancelled");
+    throw Error(Error::Kind::Timeout, "text extraction timed out");
+  }
+
+ private:
+  fz_cookie cookie_{};
+  std::atomic<bool> timedOut_{false};
+  std::atomic<bool> cancelled_{false};
+  TextCancel* cancel_;
+  std::optional<mupdf::WatchdogArm> watchdog_;  // last: disarmed before the flags go
+};
 
 bool sameStyle(const fz_stext_char& a, const fz_stext_char& b) {
   return a.font == b.font &&
@@ -123,19 +182,40 @@ PageText pageText(fz_context* ctx, const fz_stext_page& text, const Placement& a
 
 }  // namespace
 
-TextExtraction extractText(ByteView pdf, int width) {
+void TextCancel::cancel() {
+  std::lock_guard lock(mutex_);
+  cancelled_ = true;
+  if (abort_) abort_();
+}
+
+bool TextCancel::cancelled() const {
+  std::lock_guard lock(mutex_);
+  return cancelled_;
+}
+
+void TextCancel::watch(std::function<void()> abort) {
+  std::lock_guard lock(mutex_);
+  abort_ = std::move(abort);
+  if (cancelled_ && abort_) abort_();
+}
+
+TextExtraction extractText(ByteView pdf, int width, const TextOptions& options) {
   if (width <= 0) throw Error(Error::Kind::InvalidArgument, "text width must be positive");
-  const auto doc = mupdf::PdfDocument::open(pdf);
+  TextRun run(options);
+  run.check();
+  const auto doc = mupdf::PdfDocument::open(pdf, options.password);
   fz_context* ctx = mupdf::threadContext();
-  fz_stext_options options{};
-  options.flags = kTextFlags;
+  fz_stext_options stextOptions{};
+  stextOptions.flags = kTextFlags;
 
   TextExtraction extraction;
   for (int i = 0; i < doc->pageCount(); ++i) {
+    run.check();
     const fz_rect& bounds = doc->pageBounds(i);
     const double pageWidth = mupdf::rectWidth(bounds);
     const double scale = pageWidth > 0 && std::isfinite(pageWidth) ? width / pageWidth : 1.0;
-    mupdf::StextPageHandle text(readPageText(ctx, doc->get(), i, &options));
+    mupdf::StextPageHandle text(readPageText(ctx, doc->get(), i, &stextOptions, run.cookie()));
+    run.check();
     if (!text) {
       mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot read the text of page " +
                                                       std::to_string(i + 1));

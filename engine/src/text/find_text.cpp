@@ -153,9 +153,10 @@ std::vector<MatchBox> findInText(const TextExtraction& text, std::string_view te
   return matches;
 }
 
-std::vector<MatchBox> findText(ByteView pdf, std::string_view term) {
+std::vector<MatchBox> findText(ByteView pdf, std::string_view term,
+                               const TextOptions& options) {
   if (isBlank(term)) return {};
-  return findInText(extractText(pdf), term);
+  return findInText(extractText(pdf, 800, options), term);
 }
 
 }  // namespace pv
