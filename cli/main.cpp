@@ -16,12 +16,14 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pv/assembly.h"
 #include "pv/compress.h"
 #include "pv/crop.h"
 #include "pv/error.h"
+#include "pv/files.h"
 #include "pv/marking.h"
 #include "pv/page_lists.h"
 #include "pv/render.h"
@@ -38,8 +40,10 @@ Commands:
                                        pages as PNG (default: all pages, 1600 px wide);
                                        OUT may hold %d for the page number
                                        (default FILE-%d.png)
-  text FILE [-o OUT]                   all text, pages separated by a blank line
-  find FILE TERM                       where TERM occurs: page and box per line
+  text FILE [-o OUT]                   all text, pages separated by a blank line, form
+                                       fields and notes included as shown
+  find FILE TERM                       where TERM occurs: page and box per line (TERM is
+                                       trimmed of spaces, as in the app's find bar)
   merge FILE... -o OUT                 all pages of every FILE, in order
   extract FILE -p PAGES -o OUT         the listed pages, ascending
   reverse FILE -o OUT                  the pages from last to first
@@ -72,7 +76,8 @@ Options:
                       crop box, four fractions from 0 to 1
       --strong        compress harder
   -o, --output PATH   where to write the result
-      --password PW   password of an encrypted FILE (render, text, find)
+      --password PW   password of an encrypted FILE (info, render, text, find)
+      --time-limit S  text and find give up after S seconds (default 30; 0: never)
   -h, --help          this text
 
 Exit status: 0 on success, 1 when the work failed, 2 for a usage error.
@@ -94,6 +99,7 @@ struct Options {
   bool strong = false;
   int width = 1600;
   int angle = 0;
+  int timeLimitS = pv::kTextTimeLimitMs / 1000;
 };
 
 int parseNumber(const std::string& text, const char* what) {
@@ -150,6 +156,11 @@ Options parseArguments(int argc, char** argv) {
       options.angle = parseNumber(value(), "the angle");
     } else if (arg == "--password") {
       options.password = value();
+    } else if (arg == "--time-limit") {
+      options.timeLimitS = parseNumber(value(), "the time limit");
+      if (options.timeLimitS < 0 || options.timeLimitS > 86400) {
+        throw UsageError("the time limit must be 0 to 86400 seconds");
+      }
     } else if (arg == "-t" || arg == "--text") {
       options.text = value();
     } else if (arg == "--prefix") {
@@ -229,23 +240,46 @@ class MappedFile {
   std::size_t size_ = 0;
 };
 
-// Writes beside the target and renames, so a failed write never leaves a half file behind.
+// Goes through a fresh temporary file beside the target and a rename, so a failed write never
+// leaves a half file or a stray temporary behind, nor replaces a link with a file.
 void writeFile(const std::string& path, const pv::Bytes& data) {
-  const std::string temporary = path + ".pvpdf-tmp";
-  {
-    // Unbuffered: the bytes go out in one write. A stream buffer would be the first sizeable
-    // allocation after the engine freed a whole document's objects, and glibc then spends tens of
-    // milliseconds on a large file consolidating the heap to serve it.
-    std::ofstream out;
-    out.rdbuf()->pubsetbuf(nullptr, 0);
-    out.open(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    if (!out.flush()) {
-      std::filesystem::remove(temporary);
-      throw std::runtime_error(path + ": could not be written");
+  std::string cause;
+  if (!pv::files::replaceAtomically(path, data, &cause)) {
+    throw std::runtime_error(path + ": could not be written (" + cause + ")");
+  }
+}
+
+// The white space that JavaScript's String.prototype.trim removes, which the app's find bar
+// uses on the term: ASCII blanks, no-break spaces, the Unicode space separators, line and
+// paragraph separators, and the byte order mark.
+constexpr std::string_view kTrimmed[] = {
+    " ",      "\t",     "\n",     "\v",     "\f",     "\r",     "\u00a0", "\u1680",
+    "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006", "\u2007",
+    "\u2008", "\u2009", "\u200a", "\u2028", "\u2029", "\u202f", "\u205f", "\u3000",
+    "\ufeff"};
+
+std::string trimmedTerm(std::string_view term) {
+  for (bool trimmed = true; trimmed && !term.empty();) {
+    trimmed = false;
+    for (const auto blank : kTrimmed) {
+      if (term.starts_with(blank)) {
+        term.remove_prefix(blank.size());
+        trimmed = true;
+      }
+      if (term.ends_with(blank)) {
+        term.remove_suffix(blank.size());
+        trimmed = true;
+      }
     }
   }
-  std::filesystem::rename(temporary, path);
+  return std::string(term);
+}
+
+pv::TextOptions textOptions(const Options& o) {
+  pv::TextOptions options;
+  options.password = o.password;
+  options.timeLimitMs = o.timeLimitS * 1000;
+  return options;
 }
 
 enum class Files { One, Several };
@@ -298,7 +332,7 @@ int run(const Options& o) {
     for (int page : pages) writeFile(outputFor(o, page + 1), renderer->render(page, o.width, 0));
   } else if (o.command == "text") {
     need(o, Files::One, false);
-    const auto text = pv::extractText(readFile(o.files[0]));
+    const auto text = pv::extractText(readFile(o.files[0]), 800, textOptions(o));
     if (o.output) {
       writeFile(*o.output, pv::Bytes(text.fullText.begin(), text.fullText.end()));
     } else {
@@ -306,7 +340,8 @@ int run(const Options& o) {
     }
   } else if (o.command == "find") {
     if (o.files.size() != 2) throw UsageError("find needs a file and a term");
-    for (const auto& match : pv::findText(readFile(o.files[0]), o.files[1])) {
+    const std::string term = trimmedTerm(o.files[1]);
+    for (const auto& match : pv::findText(readFile(o.files[0]), term, textOptions(o))) {
       std::printf("page %d: x %.4f y %.4f w %.4f h %.4f\n", match.page + 1, match.box.nx,
                   match.box.ny, match.box.nw, match.box.nh);
     }
@@ -389,7 +424,9 @@ std::string sentenceFor(const pv::Error& error) {
     case pv::Error::Kind::Encrypted: return "the PDF is encrypted; this command cannot process it";
     case pv::Error::Kind::PasswordNeeded: return "the PDF is password-protected; give --password";
     case pv::Error::Kind::PasswordWrong: return "incorrect password";
-    case pv::Error::Kind::Timeout: return "the page took too long to render";
+    case pv::Error::Kind::Timeout:
+      // Only text and find run under a limit here; rendering takes as long as it needs.
+      return "reading the text took longer than the time limit (see --time-limit)";
     default: return error.what();
   }
 }

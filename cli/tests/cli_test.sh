@@ -79,6 +79,66 @@ check "compress strong" 0 "$pvpdf" compress "$work/doc.pdf" --strong -o "$work/s
 check "compress light" 0 "$pvpdf" compress "$work/doc.pdf" -o "$work/light.pdf"
 [ "$(stat -c %s "$work/smaller.pdf")" -lt "$(stat -c %s "$work/light.pdf")" ] || { echo "FAIL: --strong is not smaller"; failures=$((failures + 1)); }
 
+# Text and find in an encrypted file, with the term trimmed as the app's find bar trims it
+# (spaces, a tab and a no-break space here).
+qpdf --encrypt "user pw" "owner pw" 256 -- "$work/doc.pdf" "$work/locked.pdf"
+check "text without the password" 1 "$pvpdf" text "$work/locked.pdf"
+has "the password is asked for" "give --password" "$work/err"
+check "text with the password" 0 "$pvpdf" text "$work/locked.pdf" --password "user pw"
+has "encrypted text read" "page 2 needle" "$work/out"
+check "find with the password" 0 "$pvpdf" find "$work/locked.pdf" $' \tneedle\xc2\xa0 ' --password "user pw"
+[ "$(wc -l <"$work/out")" = 3 ] || { echo "FAIL: trimmed find in an encrypted file: $(cat "$work/out")"; failures=$((failures + 1)); }
+check "find with a wrong password" 1 "$pvpdf" find "$work/locked.pdf" needle --password nope
+has "a wrong password is named" "incorrect password" "$work/err"
+
+# A few kilobytes of forms, each drawing the next eight times, 16 deep: endless text. The
+# objects are written without a cross-reference table, which qpdf then adds.
+{
+  printf '%%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n'
+  printf '2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n'
+  printf '3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 10 0 R >> >> /Contents 4 0 R >> endobj\n'
+  printf '4 0 obj << /Length 5 >> stream\n/X Do\nendstream endobj\n'
+  printf '5 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n'
+  for level in $(seq 10 24); do
+    printf '%d 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject << /X %d 0 R >> >> /Length 80 >> stream\n' "$level" $((level + 1))
+    printf 'q /X Do Q %.0s' 1 2 3 4 5 6 7 8
+    printf '\nendstream endobj\n'
+  done
+  printf '25 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /Font << /F 5 0 R >> >> /Length 33 >> stream\n'
+  printf 'BT /F 10 Tf 10 10 Td (deep) Tj ET\nendstream endobj\ntrailer << /Root 1 0 R >>\n%%%%EOF\n'
+} >"$work/nested-raw.pdf"
+qpdf "$work/nested-raw.pdf" "$work/nested-forms.pdf" 2>/dev/null
+[ -s "$work/nested-forms.pdf" ] || { echo "FAIL: the nested-forms fixture was not made"; failures=$((failures + 1)); }
+check "endless text stops at the limit" 1 "$pvpdf" text "$work/nested-forms.pdf" --time-limit 1
+has "the limit is named" "longer than the time limit" "$work/err"
+check "endless find stops at the limit" 1 "$pvpdf" find "$work/nested-forms.pdf" deep --time-limit 1
+check "negative time limit" 2 "$pvpdf" text "$work/doc.pdf" --time-limit -1
+
+# Output files: written through a fresh temporary name (a link planted at a predictable one
+# redirects nothing), permissions kept, links kept pointing at the file they name, nothing
+# left behind when the write fails.
+mkdir "$work/outputs"
+echo "someone else's data" >"$work/victim"
+ln -s "$work/victim" "$work/outputs/result.pdf.pvpdf-tmp"
+echo "old" >"$work/outputs/result.pdf"
+chmod 600 "$work/outputs/result.pdf"
+check "write over a private file" 0 "$pvpdf" reverse "$work/doc.pdf" -o "$work/outputs/result.pdf"
+[ "$(cat "$work/victim")" = "someone else's data" ] || { echo "FAIL: a planted link redirected the write"; failures=$((failures + 1)); }
+[ "$(stat -c %a "$work/outputs/result.pdf")" = 600 ] || { echo "FAIL: the output lost its mode 600"; failures=$((failures + 1)); }
+sound "written over a private file" "$work/outputs/result.pdf"
+rm "$work/outputs/result.pdf.pvpdf-tmp"
+ln -s result.pdf "$work/outputs/link.pdf"
+check "write through a link" 0 "$pvpdf" extract "$work/doc.pdf" -p 2 -o "$work/outputs/link.pdf"
+[ -L "$work/outputs/link.pdf" ] || { echo "FAIL: the link given as output was replaced"; failures=$((failures + 1)); }
+[ "$(qpdf --show-npages "$work/outputs/result.pdf")" = 1 ] || { echo "FAIL: the linked file was not replaced"; failures=$((failures + 1)); }
+[ "$(stat -c %a "$work/outputs/result.pdf")" = 600 ] || { echo "FAIL: the linked file lost its mode 600"; failures=$((failures + 1)); }
+# A file size limit makes the write fail part-way, as a full disk would.
+(trap '' XFSZ; ulimit -f 0; "$pvpdf" merge "$work/doc.pdf" "$work/doc.pdf" -o "$work/outputs/result.pdf") >"$work/outputs.log" 2>&1
+status=$?
+[ "$status" = 1 ] || { echo "FAIL: a failed write exited $status: $(cat "$work/outputs.log")"; failures=$((failures + 1)); }
+[ "$(ls -A "$work/outputs" | tr '\n' ' ')" = "link.pdf result.pdf " ] || { echo "FAIL: a failed write left $(ls -A "$work/outputs")"; failures=$((failures + 1)); }
+[ "$(qpdf --show-npages "$work/outputs/result.pdf")" = 1 ] || { echo "FAIL: a failed write damaged the previous file"; failures=$((failures + 1)); }
+
 check "help" 0 "$pvpdf" --help
 has "help lists the page tools" "watermark FILE -t TEXT -o OUT" "$work/out"
 check "no command" 2 "$pvpdf"

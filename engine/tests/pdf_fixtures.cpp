@@ -97,6 +97,32 @@ Bytes pdfFromObjects(const std::vector<std::string>& objects, const std::vector<
   return Bytes(out.begin(), out.end());
 }
 
+std::string streamObject(const std::string& dictionaryEntries, const std::string& content) {
+  return "<< " + dictionaryEntries + " /Length " + std::to_string(content.size()) +
+         " >>\nstream\n" + content + "\nendstream";
+}
+
+Bytes nestedFormsPdf(int depth, int repeats) {
+  std::vector<std::string> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 6 0 R "
+      ">> >> /Contents 4 0 R >>",
+      streamObject("", "/X Do"), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+  for (int level = 1; level <= depth; ++level) {
+    std::string content = "BT /F 10 Tf 10 10 Td (deep) Tj ET";
+    std::string resources = "/Font << /F 5 0 R >>";
+    if (level < depth) {
+      content.clear();
+      for (int i = 0; i < repeats; ++i) content += "q /X Do Q ";
+      resources = "/XObject << /X " + std::to_string(objects.size() + 2) + " 0 R >>";
+    }
+    objects.push_back(streamObject(
+        "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << " + resources + " >>",
+        content));
+  }
+  return pdfFromObjects(objects);
+}
+
 Bytes makePdf(int pages, const std::string& prefix) {
   DocumentSpec spec;
   for (int i = 1; i <= pages; ++i) spec.pages.push_back({prefix + std::to_string(i)});

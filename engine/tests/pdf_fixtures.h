@@ -40,6 +40,14 @@ Bytes makePdf(const DocumentSpec& spec);
 Bytes pdfFromObjects(const std::vector<std::string>& objects, const std::vector<int>& generations = {});
 Bytes makePdf(int pages, const std::string& prefix = "p");
 
+// The text of a stream object: `dictionaryEntries` with its /Length, and `content`.
+std::string streamObject(const std::string& dictionaryEntries, const std::string& content);
+
+// A page that draws a form, which draws the next form `repeats` times, and so on down `depth`
+// forms to one that shows the word "deep": repeats^(depth - 1) words from a file of a few
+// kilobytes, which keeps any reader busy for hours.
+Bytes nestedFormsPdf(int depth, int repeats);
+
 // Parses a result for inspection.
 std::unique_ptr<QPDF> parse(const Bytes& pdf, const char* password = nullptr);
 // The marker text of every page, in order, read from the content streams.

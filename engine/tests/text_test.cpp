@@ -19,7 +19,9 @@ constexpr double kPi = 3.14159265358979323846;
 
 // ---- Tiny PDFs written on the spot ------------------------------------------------------------
 
+using test::nestedFormsPdf;
 using test::pdfFromObjects;
+using test::streamObject;
 
 // One page per content stream, `box` points, with Helvetica as /F1, Times as /F2 and Courier
 // as /F3.
@@ -43,35 +45,6 @@ Bytes textPdf(const std::vector<std::string>& contents, const std::string& box =
   }
   objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(contents.size()) +
                " >>";
-  return pdfFromObjects(objects);
-}
-
-std::string streamObject(const std::string& dictionaryEntries, const std::string& content) {
-  return "<< " + dictionaryEntries + " /Length " + std::to_string(content.size()) +
-         " >>\nstream\n" + content + "\nendstream";
-}
-
-// A page that draws a form, which draws the next form `repeats` times, and so on down `depth`
-// forms to one that shows a word: repeats^(depth - 1) words from a file of a few kilobytes,
-// which keeps any reader busy for hours. Forms are objects 6 onwards.
-Bytes nestedFormsPdf(int depth, int repeats) {
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 6 0 R "
-      ">> >> /Contents 4 0 R >>",
-      streamObject("", "/X Do"), "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
-  for (int level = 1; level <= depth; ++level) {
-    std::string content = "BT /F 10 Tf 10 10 Td (deep) Tj ET";
-    std::string resources = "/Font << /F 5 0 R >>";
-    if (level < depth) {
-      content.clear();
-      for (int i = 0; i < repeats; ++i) content += "q /X Do Q ";
-      resources = "/XObject << /X " + std::to_string(objects.size() + 2) + " 0 R >>";
-    }
-    objects.push_back(streamObject(
-        "/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << " + resources + " >>",
-        content));
-  }
   return pdfFromObjects(objects);
 }
 

@@ -1,24 +1,4 @@
 #pragma once
 
-#include <filesystem>
-#include <optional>
-#include <span>
-#include <string>
-
-#include "common/bytes.h"
-
-namespace pv::files {
-
-// Reads a whole regular file; nothing for a missing file, a folder or no permission. The
-// failure's cause goes to `cause` when given.
-std::optional<Bytes> readAll(const std::filesystem::path& path, std::string* cause = nullptr);
-
-// Replaces `path` with `data` so that readers see either the old file or the complete new one:
-// the bytes go to a temporary file in the same folder, are flushed, and are renamed over the
-// target. On failure the previous file is untouched and no temporary file is left. An existing
-// file keeps its permissions; a symbolic link keeps pointing at the file it named. No folder is
-// created.
-bool replaceAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> data,
-                       std::string* cause = nullptr);
-
-}  // namespace pv::files
+// The host reads and replaces files with the same functions as the command-line tool.
+#include "pv/files.h"

@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <type_traits>
 
 #include "pv/assembly.h"
@@ -51,6 +52,85 @@ class RendererRegistry {
   std::mutex mutex_;
   std::uint64_t next_ = 1;
   std::map<std::uint64_t, std::shared_ptr<DocumentRenderer>> renderers_;
+};
+
+// The password the user typed for an encrypted document, when the call carries one.
+std::optional<std::string> passwordOf(const Request& r) {
+  if (!r.args.contains("password") || !r.args["password"].is_string()) return std::nullopt;
+  return r.args["password"].get<std::string>();
+}
+
+// Text extraction and find run under a time limit; beyond that, one document must not hold the
+// engine's threads. A newer search of a document stops the older one still running (the find bar
+// asks again at every pause in typing, and only the last answer counts), and a document whose
+// text already ran out of time fails at once: its bytes never change, so neither would the
+// outcome.
+class TextJobs {
+ public:
+  explicit TextJobs(int timeLimitMs) : timeLimitMs_(timeLimitMs) {}
+
+  class Job {
+   public:
+    Job(TextJobs& jobs, std::uint64_t blob, bool supersedes) : jobs_(jobs), blob_(blob) {
+      std::lock_guard lock(jobs_.mutex_);
+      if (jobs_.timedOut_.contains(blob_)) {
+        throw Error(Error::Kind::Timeout, "text extraction timed out before");
+      }
+      if (supersedes) {
+        auto range = jobs_.searches_.equal_range(blob_);
+        for (auto it = range.first; it != range.second; ++it) it->second->cancel();
+        jobs_.searches_.emplace(blob_, &cancel_);
+        registered_ = true;
+      }
+    }
+    ~Job() {
+      if (!registered_) return;
+      std::lock_guard lock(jobs_.mutex_);
+      auto range = jobs_.searches_.equal_range(blob_);
+      for (auto it = range.first; it != range.second; ++it) {
+        if (it->second == &cancel_) {
+          jobs_.searches_.erase(it);
+          break;
+        }
+      }
+    }
+    Job(const Job&) = delete;
+    Job& operator=(const Job&) = delete;
+
+    TextOptions options(const Request& r) {
+      TextOptions options;
+      options.password = passwordOf(r);
+      options.timeLimitMs = jobs_.timeLimitMs_;
+      options.cancel = &cancel_;
+      return options;
+    }
+
+    // Runs `work`, remembering the document when it ran out of time.
+    template <typename Work>
+    auto run(Work work) {
+      try {
+        return work();
+      } catch (const Error& error) {
+        if (error.kind() == Error::Kind::Timeout) {
+          std::lock_guard lock(jobs_.mutex_);
+          jobs_.timedOut_.insert(blob_);
+        }
+        throw;
+      }
+    }
+
+   private:
+    TextJobs& jobs_;
+    std::uint64_t blob_;
+    TextCancel cancel_;
+    bool registered_ = false;
+  };
+
+ private:
+  const int timeLimitMs_;
+  std::mutex mutex_;
+  std::multimap<std::uint64_t, TextCancel*> searches_;  // running finds by blob
+  std::set<std::uint64_t> timedOut_;
 };
 
 Reply engineError(const Error& error) {
@@ -182,21 +262,19 @@ std::function<std::optional<NormRect>(int)> rectsOf(const json& rectFor) {
 
 }  // namespace
 
-void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit) {
+void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTimeLimitMs) {
   auto renderers = std::make_shared<RendererRegistry>();
+  auto textJobs = std::make_shared<TextJobs>(textTimeLimitMs);
   const ArgSpec id{"id", ArgType::Number};
   const ArgSpec ids{"ids", ArgType::Array};
   const ArgSpec width{"width", ArgType::Number, true};
+  const ArgSpec password{"password", ArgType::String, true};
 
   set.add({"renderer_open",
-           {id, {"baseWidth", ArgType::Number, true}, {"password", ArgType::String, true}},
-           RunOn::Engine, guarded([&blobs, renderers](const Request& r) {
-             std::optional<std::string> password;
-             if (r.args.contains("password") && r.args["password"].is_string()) {
-               password = r.args["password"].get<std::string>();
-             }
+           {id, {"baseWidth", ArgType::Number, true}, password}, RunOn::Engine,
+           guarded([&blobs, renderers](const Request& r) {
              std::shared_ptr<DocumentRenderer> renderer = DocumentRenderer::open(
-                 blob(blobs, r.args["id"]), r.args.value("baseWidth", 800), password);
+                 blob(blobs, r.args["id"]), r.args.value("baseWidth", 800), passwordOf(r));
              json meta = json::array();
              for (const auto& page : renderer->meta()) meta.push_back(metricsJson(page));
              return Reply::json({{"handle", renderers->add(renderer)}, {"meta", meta}});
@@ -348,16 +426,23 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit) {
              return Reply::json(handle(blobs, std::move(bytes)));
            })});
 
-  set.add({"pdf_extract_text", {id, width}, RunOn::Engine, guarded([&blobs](const Request& r) {
+  set.add({"pdf_extract_text", {id, width, password}, RunOn::Engine,
+           guarded([&blobs, textJobs](const Request& r) {
              auto input = blob(blobs, r.args["id"]);
-             return Reply::json(textJson(extractText(*input, r.args.value("width", 800))));
+             TextJobs::Job job(*textJobs, idOf(r.args["id"]), false);
+             const auto options = job.options(r);
+             return Reply::json(textJson(
+                 job.run([&] { return extractText(*input, r.args.value("width", 800), options); })));
            })});
 
-  set.add({"pdf_find_text", {id, {"term", ArgType::String}}, RunOn::Engine,
-           guarded([&blobs](const Request& r) {
+  set.add({"pdf_find_text", {id, {"term", ArgType::String}, password}, RunOn::Engine,
+           guarded([&blobs, textJobs](const Request& r) {
              auto input = blob(blobs, r.args["id"]);
+             TextJobs::Job job(*textJobs, idOf(r.args["id"]), true);
+             const auto options = job.options(r);
+             const auto term = r.args["term"].get<std::string>();
              json matches = json::array();
-             for (const auto& match : findText(*input, r.args["term"].get<std::string>())) {
+             for (const auto& match : job.run([&] { return findText(*input, term, options); })) {
                auto box = rectJson(match.box);
                box["page"] = match.page;
                matches.push_back(box);

@@ -6,6 +6,7 @@
 
 #include "commands/blob_store.h"
 #include "commands/command_set.h"
+#include "pv/text.h"
 
 namespace pv::engine_service {
 
@@ -21,8 +22,11 @@ using Emit = std::function<void(const std::string& event, const nlohmann::json& 
 //   pdf_reverse_pages {id}   pdf_rebuild_pages {ids, refs}   pdf_rotate_all_pages {id, angle}
 //   pdf_render_all_pages {id, width}   pdf_first_page_preview {id, width, timeLimitMs}
 //   pdf_content_bounds {id, width, taskId} (progress as "pdf-progress" events)
-//   pdf_extract_text {id, width}   pdf_find_text {id, term}   pdf_is_xfa {id}
-//   pdf_form_field_count {id}
-void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit);
+//   pdf_extract_text {id, width, password?}   pdf_find_text {id, term, password?}
+//   pdf_is_xfa {id}   pdf_form_field_count {id}
+// Text extraction and find stop after `textTimeLimitMs` (0: never); a find stops the earlier one
+// still running on the same document, and a document whose text ran out of time fails at once.
+void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit,
+                       int textTimeLimitMs = kTextTimeLimitMs);
 
 }  // namespace pv::engine_service

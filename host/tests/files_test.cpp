@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -58,6 +59,62 @@ TEST(ReplaceAtomically, ReplacesWholeKeepsModeAndWritesThroughLinks) {
   EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.pdf"));
   EXPECT_EQ(test::readText(target), "through link");
   EXPECT_EQ(entriesIn(folder.path()), 2u);
+}
+
+TEST(ReplaceAtomically, NewFilesFollowTheUmaskAndPrivateFilesStayPrivate) {
+  test::TempFolder folder;
+  const mode_t previousMask = ::umask(077);
+  const bool written = files::replaceAtomically(folder / "new.pdf", bytes("fresh"));
+  ::umask(022);
+  test::writeText(folder / "private.pdf", "secret");
+  ::chmod((folder / "private.pdf").c_str(), 0600);
+  const bool replaced = files::replaceAtomically(folder / "private.pdf", bytes("still secret"));
+  ::umask(previousMask);
+
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(replaced);
+  struct stat info {};
+  ::stat((folder / "new.pdf").c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  ::stat((folder / "private.pdf").c_str(), &info);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(test::readText(folder / "private.pdf"), "still secret");
+  EXPECT_EQ(entriesIn(folder.path()), 2u);
+}
+
+TEST(ReplaceAtomically, ALinkToAFileNotYetMadeWritesThatFile) {
+  test::TempFolder folder;
+  std::filesystem::create_directory(folder / "real");
+  std::filesystem::create_symlink("real/later.pdf", folder / "link.pdf");
+  ASSERT_TRUE(files::replaceAtomically(folder / "link.pdf", bytes("made through a link")));
+  EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.pdf"));
+  EXPECT_EQ(test::readText(folder / "real" / "later.pdf"), "made through a link");
+  EXPECT_EQ(entriesIn(folder / "real"), 1u);
+}
+
+// In a folder everyone may write to, like /tmp, a link someone else made must not steer our
+// write into a file of theirs choosing; the kernel refuses to follow such links when opening,
+// and so do we. Making a link owned by another user takes root.
+TEST(ReplaceAtomically, RefusesALinkAnotherUserPlantedInASharedFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a link owned by another user";
+  test::TempFolder folder;
+  const auto shared = folder / "shared";
+  std::filesystem::create_directory(shared);
+  ::chmod(shared.c_str(), 01777);
+  test::writeText(folder / "victim", "theirs");
+  std::filesystem::create_symlink(folder / "victim", shared / "out.pdf");
+  ASSERT_EQ(::lchown((shared / "out.pdf").c_str(), 65534, 65534), 0);
+
+  std::string cause;
+  EXPECT_FALSE(files::replaceAtomically(shared / "out.pdf", bytes("mine"), &cause));
+  EXPECT_NE(cause.find("another user"), std::string::npos) << cause;
+  EXPECT_EQ(test::readText(folder / "victim"), "theirs");
+  EXPECT_EQ(entriesIn(shared), 1u);
+
+  // Our own link in the same folder is followed.
+  ASSERT_EQ(::lchown((shared / "out.pdf").c_str(), 0, 0), 0);
+  EXPECT_TRUE(files::replaceAtomically(shared / "out.pdf", bytes("mine")));
+  EXPECT_EQ(test::readText(folder / "victim"), "mine");
 }
 
 TEST(ReplaceAtomically, RefusesAFolderAsTarget) {

@@ -64,6 +64,7 @@ export function Shell() {
   const find = useFind({
     pdf: doc?.bytes ?? null,
     revision: doc?.rev ?? null,
+    password: doc?.password,
     onScrollTo: setScrollTarget,
   });
 

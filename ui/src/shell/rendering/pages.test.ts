@@ -213,9 +213,11 @@ describe('text', () => {
     host({ pdf_extract_text: () => extraction });
     await expect(extractText(pdf)).resolves.toEqual(extraction);
     await extractText(pdf, 1600);
+    await extractText(pdf, 800, 'open sesame');
     expect(vi.mocked(invoke).mock.calls).toEqual([
       ['pdf_extract_text', { id: 9, width: 800 }],
       ['pdf_extract_text', { id: 9, width: 1600 }],
+      ['pdf_extract_text', { id: 9, width: 800, password: 'open sesame' }],
     ]);
   });
 
@@ -233,5 +235,15 @@ describe('text', () => {
     host({ pdf_find_text: () => boxes });
     await expect(findText(pdf, '  total due ')).resolves.toEqual(boxes);
     expect(invoke).toHaveBeenCalledExactlyOnceWith('pdf_find_text', { id: 9, term: 'total due' });
+  });
+
+  it('opens an encrypted document with the password the user typed', async () => {
+    host({ pdf_find_text: () => [] });
+    await findText(pdf, 'total', '');
+    await findText(pdf, 'total', 'open sesame');
+    expect(vi.mocked(invoke).mock.calls).toEqual([
+      ['pdf_find_text', { id: 9, term: 'total', password: '' }],
+      ['pdf_find_text', { id: 9, term: 'total', password: 'open sesame' }],
+    ]);
   });
 });

@@ -73,12 +73,33 @@ export function measureContentBounds(
   );
 }
 
-export function extractText(pdf: BlobHandle, width = 800): Promise<TextExtraction> {
-  return invokeEngine<TextExtraction>('pdf_extract_text', { id: pdf.id, width });
+/** `args` with the password the document was opened with, when it needed one. */
+function withPassword(args: Record<string, unknown>, password: string | undefined) {
+  return password === undefined ? args : { ...args, password };
 }
 
-export async function findText(pdf: BlobHandle, term: string): Promise<MatchBox[]> {
+/** Every page's text; `password` opens an encrypted document (the one the user typed). */
+export function extractText(
+  pdf: BlobHandle,
+  width = 800,
+  password?: string,
+): Promise<TextExtraction> {
+  return invokeEngine<TextExtraction>(
+    'pdf_extract_text',
+    withPassword({ id: pdf.id, width }, password),
+  );
+}
+
+/** Where the trimmed `term` occurs; `password` opens an encrypted document. */
+export async function findText(
+  pdf: BlobHandle,
+  term: string,
+  password?: string,
+): Promise<MatchBox[]> {
   const trimmed = term.trim();
   if (trimmed === '') return [];
-  return invokeEngine<MatchBox[]>('pdf_find_text', { id: pdf.id, term: trimmed });
+  return invokeEngine<MatchBox[]>(
+    'pdf_find_text',
+    withPassword({ id: pdf.id, term: trimmed }, password),
+  );
 }

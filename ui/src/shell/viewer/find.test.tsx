@@ -10,15 +10,29 @@ const NEXT_PDF: BlobHandle = { id: 8, size: 1200 };
 
 const match = (page: number, nx = 0.1): MatchBox => ({ page, nx, ny: 0.1, nw: 0.1, nh: 0.02 });
 
-type Search = (pdf: BlobHandle, term: string) => Promise<MatchBox[]>;
+type Search = (pdf: BlobHandle, term: string, password?: string) => Promise<MatchBox[]>;
+
+interface SearchCall {
+  pdf: BlobHandle;
+  term: string;
+  password?: string;
+  answer(m: MatchBox[]): void;
+  fail(): void;
+}
 
 /** A search whose answers the test hands out one by one. */
 function controlledSearch() {
-  const calls: { pdf: BlobHandle; term: string; answer(m: MatchBox[]): void; fail(): void }[] = [];
+  const calls: SearchCall[] = [];
   const search = vi.fn<Search>(
-    (pdf, term) =>
+    (pdf, term, password) =>
       new Promise((resolve, reject) => {
-        calls.push({ pdf, term, answer: resolve, fail: () => reject(new Error('engine failed')) });
+        calls.push({
+          pdf,
+          term,
+          password,
+          answer: resolve,
+          fail: () => reject(new Error('engine failed')),
+        });
       }),
   );
   return { search, calls };
@@ -81,6 +95,19 @@ describe('useFind', () => {
     expect(search).not.toHaveBeenCalled();
     await wait(1);
     expect(calls.map(({ term, pdf }) => [term, pdf])).toEqual([['invoice', PDF]]);
+  });
+
+  it('searches an encrypted document with the password it was opened with', async () => {
+    const { calls, type, hook, initial } = setup({ password: 'open sesame' });
+    type('minutes');
+    await wait(250);
+    hook.rerender({ ...initial, pdf: NEXT_PDF, revision: 2, password: undefined });
+    type('minutes again');
+    await wait(250);
+    expect(calls.map(({ pdf, password }) => [pdf, password])).toEqual([
+      [PDF, 'open sesame'],
+      [NEXT_PDF, undefined],
+    ]);
   });
 
   it('searches the trimmed term and never an empty one', async () => {

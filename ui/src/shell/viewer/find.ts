@@ -34,10 +34,12 @@ export interface FindOptions {
   pdf: BlobHandle | null;
   /** The active document's revision, or null while no document is active. */
   revision: number | null;
+  /** The password the active document was opened with, when it needed one. */
+  password?: string;
   /** Makes a page the viewer's scroll target. */
   onScrollTo: (pageIndex: number) => void;
   /** The text search; replaceable for tests. */
-  search?: (pdf: BlobHandle, term: string) => Promise<MatchBox[]>;
+  search?: (pdf: BlobHandle, term: string, password?: string) => Promise<MatchBox[]>;
 }
 
 export interface FindController extends FindState {
@@ -57,6 +59,7 @@ export interface FindController extends FindState {
 export function useFind({
   pdf,
   revision,
+  password,
   onScrollTo,
   search = findText,
 }: FindOptions): FindController {
@@ -74,9 +77,9 @@ export function useFind({
     setState(stateRef.current);
   }, []);
 
-  const latest = useRef({ pdf, onScrollTo, search });
+  const latest = useRef({ pdf, password, onScrollTo, search });
   useLayoutEffect(() => {
-    latest.current = { pdf, onScrollTo, search };
+    latest.current = { pdf, password, onScrollTo, search };
   });
 
   const active = pdf !== null;
@@ -85,9 +88,9 @@ export function useFind({
     if (query === '') return;
     let stale = false;
     const timer = setTimeout(() => {
-      const { pdf: target, search: run } = latest.current;
+      const { pdf: target, password: key, search: run } = latest.current;
       if (!target) return;
-      run(target, query).then(
+      run(target, query, key).then(
         (matches) => {
           if (stale) return;
           update((previous) => ({

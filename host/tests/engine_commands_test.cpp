@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+
+#include "engine_service/engine_commands.h"
+#include "pdf_fixtures.h"
+
+namespace pv {
+namespace {
+
+using nlohmann::json;
+
+class EngineCommandsTest : public ::testing::Test {
+ protected:
+  explicit EngineCommandsTest(int textTimeLimitMs = kTextTimeLimitMs) {
+    engine_service::addEngineCommands(set_, blobs_, [](const std::string&, const json&) {},
+                                      textTimeLimitMs);
+  }
+
+  std::uint64_t put(Bytes pdf) { return blobs_.put(std::move(pdf)).id; }
+
+  Reply call(const std::string& name, json args) {
+    return callNow(set_, name, Request{std::move(args), nullptr});
+  }
+
+  CommandSet set_;
+  BlobStore blobs_;
+};
+
+TEST_F(EngineCommandsTest, TextAndFindOpenAnEncryptedDocumentWithThePasswordGiven) {
+  test::DocumentSpec spec;
+  spec.pages = {{"sealed minutes"}};
+  spec.userPassword = "user pw";
+  spec.ownerPassword = "owner pw";
+  const auto id = put(test::makePdf(spec));
+
+  struct Case {
+    const char* name;
+    json password;  // null: left out
+    const char* error;
+  };
+  const Case cases[] = {
+      {"no password", nullptr, "[password-needed] "},
+      {"wrong password", "owner", "[password-wrong] "},
+      {"the password", "user pw", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    json find = {{"id", id}, {"term", "MINUTES"}};
+    json text = {{"id", id}};
+    if (!c.password.is_null()) find["password"] = text["password"] = c.password;
+    const Reply found = call("pdf_find_text", find);
+    const Reply extracted = call("pdf_extract_text", text);
+    if (c.error != nullptr) {
+      EXPECT_EQ(found.message.rfind(c.error, 0), 0u) << found.message;
+      EXPECT_EQ(extracted.message.rfind(c.error, 0), 0u) << extracted.message;
+      continue;
+    }
+    ASSERT_EQ(found.kind, Reply::Kind::Json) << found.message;
+    EXPECT_EQ(found.value.size(), 1u);
+    ASSERT_EQ(extracted.kind, Reply::Kind::Json) << extracted.message;
+    EXPECT_NE(extracted.value["fullText"].get<std::string>().find("sealed minutes"),
+              std::string::npos);
+  }
+}
+
+// Two endless finds on one document: whichever comes second stops the first, and the next
+// search (here with a blank term, as when the user clears the bar) stops the second. Without
+// that, both engine threads would stay busy with one document.
+TEST_F(EngineCommandsTest, ANewerFindStopsTheEarlierOneOnTheSameDocument) {
+  const auto hostile = put(test::nestedFormsPdf(16, 8));
+  const json endless = {{"id", hostile}, {"term", "deep"}};
+  auto first = std::async(std::launch::async, [&] { return call("pdf_find_text", endless); });
+  auto second = std::async(std::launch::async, [&] { return call("pdf_find_text", endless); });
+  // Wait for the one stopped by the other; then the survivor is the running search.
+  while (first.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready &&
+         second.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+  }
+  const Reply cleared = call("pdf_find_text", {{"id", hostile}, {"term", " "}});
+  ASSERT_EQ(cleared.kind, Reply::Kind::Json) << cleared.message;
+  EXPECT_TRUE(cleared.value.empty());
+  for (Reply reply : {first.get(), second.get()}) {
+    EXPECT_EQ(reply.message.rfind("[cancelled] ", 0), 0u) << reply.message;
+  }
+
+  // Another document is searched as usual meanwhile and after.
+  const auto plain = put(test::makePdf(1, "plain"));
+  EXPECT_EQ(call("pdf_find_text", {{"id", plain}, {"term", "plain1"}}).value.size(), 1u);
+}
+
+class EngineCommandsWithShortTextLimit : public EngineCommandsTest {
+ protected:
+  EngineCommandsWithShortTextLimit() : EngineCommandsTest(200) {}
+};
+
+TEST_F(EngineCommandsWithShortTextLimit, ADocumentWhoseTextRanOutOfTimeFailsAtOnceAfterwards) {
+  const auto hostile = put(test::nestedFormsPdf(16, 8));
+  const Reply first = call("pdf_extract_text", {{"id", hostile}});
+  EXPECT_EQ(first.message, "[timeout] text extraction timed out");
+  for (const char* command : {"pdf_extract_text", "pdf_find_text"}) {
+    SCOPED_TRACE(command);
+    const Reply again = call(command, {{"id", hostile}, {"term", "deep"}});
+    EXPECT_EQ(again.message, "[timeout] text extraction timed out before");
+  }
+  const auto plain = put(test::makePdf(1, "plain"));
+  EXPECT_EQ(call("pdf_find_text", {{"id", plain}, {"term", "plain1"}}).value.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pv
