@@ -48,14 +48,13 @@ inline constexpr int kTextTimeLimitMs = 30000;
 class TextCancel {
  public:
   void cancel();
-  bool cancelled() const;
 
   // For the engine: `abort` stops the page being read; it is called at once if cancel() already
   // came, and must stay callable until watch({}) clears it.
   void watch(std::function<void()> abort);
 
  private:
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   bool cancelled_ = false;
   std::function<void()> abort_;
 };

@@ -56,10 +56,7 @@ class TextRun {
   explicit TextRun(const TextOptions& options) : cancel_(options.cancel) {
     if (options.timeLimitMs > 0) {
       watchdog_.emplace(mupdf::Clock::now() + std::chrono::milliseconds(options.timeLimitMs),
-                        [this] {
-                          timedOut_ = true;
-                          mupdf::requestAbort(cookie_);
-                        });
+                        [this] { mupdf::requestAbort(cookie_); });
     }
     if (cancel_ != nullptr) {
       cancel_->watch([this] {
@@ -76,7 +73,7 @@ class TextRun {
 
   fz_cookie* cookie() { return &cookie_; }
 
-  // Raises Timeout or Cancelled once either has come. MuPDF gives up on a page without always
+  // Raises Cancelled or Timeout once either has come. MuPDF gives up on a page without always
   // raising, so what it read after an abort is never taken for the page's text.
   void check() {
     if (!mupdf::abortRequested(cookie_)) return;
@@ -86,8 +83,7 @@ class TextRun {
 
  private:
   fz_cookie cookie_{};
-  std::atomic<bool> timedOut_{false};
-  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> cancelled_{false};  // an abort without it is the deadline's
   TextCancel* cancel_;
   std::optional<mupdf::WatchdogArm> watchdog_;  // last: disarmed before the flags go
 };
@@ -186,11 +182,6 @@ void TextCancel::cancel() {
   std::lock_guard lock(mutex_);
   cancelled_ = true;
   if (abort_) abort_();
-}
-
-bool TextCancel::cancelled() const {
-  std::lock_guard lock(mutex_);
-  return cancelled_;
 }
 
 void TextCancel::watch(std::function<void()> abort) {
