@@ -33,20 +33,27 @@ const renderedPages = (driver) =>
     "return [...document.querySelectorAll('img')].filter((img) => img.src.startsWith('blob:') && img.complete && img.naturalWidth > 0).length",
   );
 
+const findCount = (driver) =>
+  driver.executeScript(
+    "return document.querySelector('[role=\"search\"] [aria-live]')?.textContent ?? ''",
+  );
+// The shortcut reaches the page once it has focus; press it until the find bar answers.
+const openFindBar = (driver) =>
+  waitFor(
+    async () => {
+      await driver.findElement(By.css('body')).sendKeys(Key.chord(Key.CONTROL, 'f'));
+      return (await driver.findElements(button('Find in document')))[0];
+    },
+    'the find bar',
+    15000,
+  );
+
 test('the launch file opens, pages render, find lands on the match’s page, the pages pane stays hidden after a restart', async () => {
   let app = await startApp({ args: [reportPdf] });
   try {
     const { driver } = app;
     await waitFor(async () => (await renderedPages(driver)) >= 2, 'rendered pages', 20000);
-    // The shortcut reaches the page once it has focus; press it until the find bar answers.
-    const field = await waitFor(
-      async () => {
-        await driver.findElement(By.css('body')).sendKeys(Key.chord(Key.CONTROL, 'f'));
-        return (await driver.findElements(button('Find in document')))[0];
-      },
-      'the find bar',
-      15000,
-    );
+    const field = await openFindBar(driver);
     await field.sendKeys('ZEBRA');
     await waitFor(() => textOnScreen(driver, '3 / 8'), 'the viewer to reach page 3', 20000);
 
@@ -78,6 +85,15 @@ test('a password-protected file opens through the prompt; unsaved work is guarde
     await password.clear();
     await password.sendKeys('open-sesame', Key.ENTER);
     await waitFor(async () => (await renderedPages(driver)) >= 1, 'the unlocked page');
+    // Find reads the document with the password typed into the prompt.
+    const find = await openFindBar(driver);
+    await find.sendKeys('MEMO');
+    await waitFor(
+      async () => (await findCount(driver)) === '1 / 1',
+      'the match in the encrypted file',
+      20000,
+    );
+    await find.sendKeys(Key.ESCAPE);
 
     await launchAgain([reportPdf], { env: app.env, cwd: folder });
     await driver.wait(until.elementLocated(button('Report.pdf')), 10000);
