@@ -433,7 +433,8 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
              const auto options = job.options(r);
              return Reply::json(textJson(
                  job.run([&] { return extractText(*input, r.args.value("width", 800), options); })));
-           })});
+           }),
+           Urgency::Background});
 
   set.add({"pdf_find_text", {id, {"term", ArgType::String}, password}, RunOn::Engine,
            guarded([&blobs, textJobs](const Request& r) {
@@ -448,7 +449,8 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
                matches.push_back(box);
              }
              return Reply::json(matches);
-           })});
+           }),
+           Urgency::Background});
 
   set.add({"pdf_form_field_count", {id}, RunOn::Engine, guarded([&blobs](const Request& r) {
              return Reply::json(countFormFields(*blob(blobs, r.args["id"])));
