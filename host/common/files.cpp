@@ -73,15 +73,12 @@ std::optional<Bytes> readAll(const std::filesystem::path& path, std::string* cau
   return data;
 }
 
-bool replaceAtomically(const std::filesystem::path& requested, std::span<const std::uint8_t> data,
-                       std::string* cause) {
-  // Saving over a link must update the file it points at, not replace the link.
-  std::filesystem::path target = requested;
-  std::error_code ec;
-  if (std::filesystem::is_symlink(requested, ec)) {
-    auto resolved = std::filesystem::canonical(requested, ec);
-    if (!ec) target = resolved;
-  }
+namespace {
+
+// Writes beside `target` and renames over it. `mode` is the new file's mode before the umask;
+// an existing regular file at `target` passes its own mode on instead.
+bool writeAndRename(const std::filesystem::path& target, std::span<const std::uint8_t> data,
+                    mode_t mode, std::string* cause) {
   const auto folder = target.has_parent_path() ? target.parent_path() : ".";
   const std::string base = target.filename().string();
 
@@ -89,8 +86,7 @@ bool replaceAtomically(const std::filesystem::path& requested, std::span<const s
   int rawFd = -1;
   for (int attempt = 0; attempt < 16 && rawFd < 0; ++attempt) {
     temporary = (folder / ("." + base + "." + std::to_string(g_random_int()) + ".tmp")).string();
-    // O_CREAT with 0666 lets the user's umask decide a new file's mode, as a plain write would.
-    rawFd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    rawFd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (rawFd < 0 && errno != EEXIST) break;
   }
   if (rawFd < 0) {
@@ -106,14 +102,35 @@ bool replaceAtomically(const std::filesystem::path& requested, std::span<const s
   };
 
   struct stat existing {};
-  if (::stat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
+  if (::lstat(target.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)) {
     ::fchmod(fd.get(), existing.st_mode & 07777);
   }
   if (!writeFully(fd.get(), data)) return fail("write " + temporary);
   if (::fsync(fd.get()) != 0) return fail("flush " + temporary);
   if (::close(fd.release()) != 0) return fail("close " + temporary);
+  // rename() replaces a link at the target itself, never the file it points to.
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail("replace " + target.string());
   return true;
+}
+
+}  // namespace
+
+bool replaceAtomically(const std::filesystem::path& requested, std::span<const std::uint8_t> data,
+                       std::string* cause) {
+  // Saving over a link must update the file it points at, not replace the link.
+  std::filesystem::path target = requested;
+  std::error_code ec;
+  if (std::filesystem::is_symlink(requested, ec)) {
+    auto resolved = std::filesystem::canonical(requested, ec);
+    if (!ec) target = resolved;
+  }
+  // 0666 lets the user's umask decide a new file's mode, as a plain write would.
+  return writeAndRename(target, data, 0666, cause);
+}
+
+bool replaceOwnFile(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                    mode_t mode, std::string* cause) {
+  return writeAndRename(path, data, mode, cause);
 }
 
 }  // namespace pv::files

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -20,5 +22,10 @@ std::optional<Bytes> readAll(const std::filesystem::path& path, std::string* cau
 // created.
 bool replaceAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> data,
                        std::string* cause = nullptr);
+
+// Like replaceAtomically for a file of our own (state, not the user's documents): a link at
+// `path` is replaced by the file instead of followed, and a new file gets `mode`.
+bool replaceOwnFile(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                    mode_t mode, std::string* cause = nullptr);
 
 }  // namespace pv::files

@@ -60,7 +60,7 @@ export async function startApp({ env: extraEnv = {}, args = [], home: reuse } = 
     XDG_CONFIG_HOME: join(home, 'config'),
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CACHE_HOME: join(home, 'cache'),
-    APPDATA: join(home, 'appdata'),
+    XDG_STATE_HOME: join(home, 'state'),
     ...extraEnv,
   };
   mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700, recursive: true });
