@@ -91,7 +91,8 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
 }  // namespace
 
 MainWindow::MainWindow(const Options& options, bridge::Dispatcher& dispatcher,
-                       const settings::Endpoints& endpoints) {
+                       const settings::Endpoints& endpoints)
+    : pageReplaced_(options.pageReplaced) {
   WebKitWebContext* context = makeContext(options.automation);
   bridge::registerSchemes(context, dispatcher, endpoints);
   if (options.automation) {
@@ -143,6 +144,14 @@ MainWindow::MainWindow(const Options& options, bridge::Dispatcher& dispatcher,
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
   g_signal_connect(view_, "context-menu", G_CALLBACK(onContextMenu), nullptr);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessGone), nullptr);
+  g_signal_connect(view_, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     auto& window = *static_cast<MainWindow*>(self);
+                     if (event == WEBKIT_LOAD_COMMITTED && window.pageReplaced_) {
+                       window.pageReplaced_();
+                     }
+                   }),
+                   this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(onDragDataReceived), this);
   g_signal_connect(view_, "drag-drop", G_CALLBACK(onDragDrop), this);

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ class MainWindow {
   struct Options {
     // Lets WebDriver drive this window. Never on unless asked for on the command line.
     bool automation = false;
+    // Called whenever a new page replaces the one before (the first load, a reload, the reload
+    // after the page's process crashed): nothing the old page held is held any more.
+    std::function<void()> pageReplaced;
   };
 
   MainWindow(const Options& options, bridge::Dispatcher& dispatcher,
@@ -57,6 +61,7 @@ class MainWindow {
                              gpointer self);
   void deliverDrop();
 
+  std::function<void()> pageReplaced_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool maximized_ = false;
