@@ -27,8 +27,8 @@ function rules(path: string): Rule[] {
   for (const match of text.matchAll(/([^{}]+)\{([^{}]*)\}/g)) {
     found.push({
       sheet: relative(here, path),
-      selector: match[1].trim().replace(/\s+/g, ' '),
-      body: match[2],
+      selector: (match[1] ?? '').trim().replace(/\s+/g, ' '),
+      body: match[2] ?? '',
     });
   }
   return found;
@@ -38,7 +38,7 @@ function variables(rule: Rule): Record<string, string> {
   return Object.fromEntries(
     [...rule.body.matchAll(/(--[\w-]+):\s*([^;]+);/g)].map(([, name, value]) => [
       name,
-      value.trim(),
+      (value ?? '').trim(),
     ]),
   );
 }
@@ -89,7 +89,7 @@ describe('palettes', () => {
 describe('colours in use', () => {
   const declaration = (selector: string, property: string) => {
     const rule = shellRules.find((r) => r.selector === selector);
-    return rule?.body.match(new RegExp(`(?:^|[;\\s])${property}:\\s*([^;]+);`))?.[1].trim();
+    return rule?.body.match(new RegExp(`(?:^|[;\\s])${property}:\\s*([^;]+);`))?.[1]?.trim();
   };
 
   it.each([
@@ -114,17 +114,18 @@ describe('colours in use', () => {
   const literal = /#[0-9a-fA-F]{3,8}\b|rgba?\([^)]*\)/g;
 
   function isLight(colour: string): boolean {
-    let [r, g, b, a] = [0, 0, 0, 1];
+    let channels: number[];
     if (colour.startsWith('#')) {
       const hex =
         colour.length <= 5 ? [...colour.slice(1)].map((c) => c + c).join('') : colour.slice(1);
-      [r, g, b] = [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16));
+      channels = [0, 2, 4].map((i) => parseInt(hex.slice(i, i + 2), 16));
     } else {
-      [r, g, b, a = 1] = colour
+      channels = colour
         .replace(/rgba?\(|\)/g, '')
         .split(',')
         .map(Number);
     }
+    const [r = 0, g = 0, b = 0, a = 1] = channels;
     return a > 0.2 && (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255 > 0.5;
   }
 
