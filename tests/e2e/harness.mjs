@@ -138,7 +138,8 @@ export function launchAgain(args, { env, cwd }) {
 export async function recordEvents(driver) {
   await driver.executeScript(`
     window.__recorded = [];
-    const original = window.__pvHost.emit;
+    // Wrapped once per page: a second recording must not count every event twice.
+    const original = window.__pvHostEmit ?? (window.__pvHostEmit = window.__pvHost.emit);
     window.__pvHost.emit = (event, payload) => {
       window.__recorded.push([event, payload]);
       return original(event, payload);
