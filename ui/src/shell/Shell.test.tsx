@@ -136,9 +136,21 @@ describe('the document view', () => {
 
   it('zooms in steps between 25 % and 400 % and remembers a hidden pages pane', async () => {
     await openWorkspace();
-    for (let i = 0; i < 6; i += 1)
-      fireEvent.click(screen.getByRole('button', { name: 'Zoom out' }));
+    const zoomIn = screen.getByRole('button', { name: 'Zoom in' });
+    const zoomOut = screen.getByRole('button', { name: 'Zoom out' });
+    fireEvent.click(zoomIn);
+    expect(screen.getByText('115%')).toBeTruthy();
+    fireEvent.click(zoomOut);
+    fireEvent.click(zoomOut);
+    expect(screen.getByText('85%')).toBeTruthy();
+    for (let i = 0; i < 6; i += 1) fireEvent.click(zoomOut);
     expect(screen.getByText('25%')).toBeTruthy();
+    // 25 % + 25 steps of 15 % reach 400 %; further steps stay there.
+    for (let i = 0; i < 24; i += 1) fireEvent.click(zoomIn);
+    expect(screen.getByText('385%')).toBeTruthy();
+    fireEvent.click(zoomIn);
+    fireEvent.click(zoomIn);
+    expect(screen.getByText('400%')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Fit width' }));
     expect(screen.getByText('100%')).toBeTruthy();
 
