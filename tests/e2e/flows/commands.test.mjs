@@ -105,7 +105,8 @@ test('a reloaded page starts with every earlier blob released', async () => {
   assert.equal((await ipc('blob_get', { id: held.value.id })).status, 200);
   await app.driver.navigate().refresh();
   await waitFor(
-    () => app.driver.executeScript('return document.readyState === "complete" && !!window.__pvHost'),
+    () =>
+      app.driver.executeScript('return document.readyState === "complete" && !!window.__pvHost'),
     'the reloaded page',
   );
   assert.equal((await ipc('blob_get', { id: held.value.id })).status, 400);

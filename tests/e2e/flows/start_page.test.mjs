@@ -65,6 +65,9 @@ test('connections go only where the content policy allows', async () => {
 
 test('an unknown path serves the start page', async () => {
   await app.driver.get('app://localhost/settings');
-  await waitFor(async () => (await app.driver.getTitle()) === 'Parvelo PDF', 'the start page title');
+  await waitFor(
+    async () => (await app.driver.getTitle()) === 'Parvelo PDF',
+    'the start page title',
+  );
   await located(By.css('#root button[aria-label="Close"]'));
 });

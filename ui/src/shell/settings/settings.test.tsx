@@ -400,7 +400,13 @@ describe('update bar', () => {
     operations = {
       check: vi.fn(async () =>
         feed
-          ? { version: feed, url: `https://dl.example.test/${feed}`, currentVersion: '1.2.8', notes: null, date: null }
+          ? {
+              version: feed,
+              url: `https://dl.example.test/${feed}`,
+              currentVersion: '1.2.8',
+              notes: null,
+              date: null,
+            }
           : null,
       ),
       install: vi.fn(async () => {}),
