@@ -127,22 +127,16 @@ std::optional<std::vector<std::uint8_t>> readAll(const std::filesystem::path& pa
   return data;
 }
 
-bool replaceAtomically(const std::filesystem::path& requested, std::span<const std::uint8_t> data,
-                       std::string* cause) {
-  const auto resolved = resolveLinks(requested, cause);
-  if (!resolved) return false;
-  const std::filesystem::path& target = *resolved;
-  const auto folder = folderOf(target);
+namespace {
 
-  struct stat existing {};
-  const bool exists = ::stat(target.c_str(), &existing) == 0;
-  if (exists && !S_ISREG(existing.st_mode)) {
-    if (cause) *cause = target.string() + " exists and is not a regular file";
-    return false;
-  }
-  // A new file gets what the umask allows of 0666, as a plain write would; a replacement starts
-  // no wider than the file it replaces and then takes its exact bits.
-  const mode_t createMode = exists ? (existing.st_mode & 0666) : 0666;
+// Writes `data` beside `target` and renames it over. `existing` is the regular file there, whose
+// exact permission bits the new file takes; without one the new file gets `newMode` less the
+// umask.
+bool writeAndRename(const std::filesystem::path& target, std::span<const std::uint8_t> data,
+                    const struct stat* existing, mode_t newMode, std::string* cause) {
+  const auto folder = folderOf(target);
+  // A replacement starts no wider than the file it replaces and then takes its exact bits.
+  const mode_t createMode = existing ? (existing->st_mode & 0666) : newMode;
 
   std::string temporary;
   int rawFd = -1;
@@ -165,14 +159,39 @@ bool replaceAtomically(const std::filesystem::path& requested, std::span<const s
     return false;
   };
 
-  if (exists && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
+  if (existing && ::fchmod(fd.get(), existing->st_mode & 07777) != 0) {
     return fail("set the permissions of " + temporary);
   }
   if (!writeFully(fd.get(), data)) return fail("write " + temporary);
   if (::fsync(fd.get()) != 0) return fail("flush " + temporary);
   if (::close(fd.release()) != 0) return fail("close " + temporary);
+  // rename() replaces a link at the target itself, never the file it points to.
   if (::rename(temporary.c_str(), target.c_str()) != 0) return fail("replace " + target.string());
   return true;
+}
+
+}  // namespace
+
+bool replaceAtomically(const std::filesystem::path& requested, std::span<const std::uint8_t> data,
+                       std::string* cause) {
+  const auto resolved = resolveLinks(requested, cause);
+  if (!resolved) return false;
+  const std::filesystem::path& target = *resolved;
+  struct stat existing {};
+  const bool exists = ::stat(target.c_str(), &existing) == 0;
+  if (exists && !S_ISREG(existing.st_mode)) {
+    if (cause) *cause = target.string() + " exists and is not a regular file";
+    return false;
+  }
+  // A new file gets what the umask allows of 0666, as a plain write would.
+  return writeAndRename(target, data, exists ? &existing : nullptr, 0666, cause);
+}
+
+bool replaceOwnFile(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                    mode_t mode, std::string* cause) {
+  struct stat existing {};
+  const bool regular = ::lstat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
+  return writeAndRename(path, data, regular ? &existing : nullptr, mode, cause);
 }
 
 }  // namespace pv::files

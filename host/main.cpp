@@ -52,9 +52,12 @@ int run(int argc, char** argv, bool& restart) {
   pv::BlobStore blobs;
   pv::CommandSet commands;
   pv::commands::addHostCommands(commands, blobs, arguments);
+  pv::commands::addEndpointCommand(commands, endpoints);
   pv::bridge::Dispatcher dispatcher(commands);
   pv::bridge::addQueueCommands(commands, dispatcher);
 
+  // A reload (after a crash too) starts a page that holds no blob: free every version at once.
+  options.pageReplaced = [&blobs] { blobs.releaseAll(); };
   pv::platform::MainWindow window(options, dispatcher, endpoints);
   pv::platform::SystemAppearance appearance(
       [&window](bool dark) { window.emit("theme-changed", dark ? "dark" : "light"); });

@@ -21,9 +21,24 @@ namespace {
 constexpr std::string_view kMagic = "PVSL1";
 constexpr std::size_t kMaxRequest = 1 << 20;
 
-std::string baseName(const std::string& identifier, bool shared) {
-  // In a shared temporary folder the user id keeps users apart.
-  return shared ? identifier + "-" + std::to_string(::getuid()) : identifier;
+// Makes `folder` when missing; then it must be a folder (not a link) owned by this user, and
+// is made owner-only if it was not.
+bool privateFolder(const std::filesystem::path& folder) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+      info.st_uid != ::getuid()) {
+    return false;
+  }
+  return (info.st_mode & 077) == 0 || ::chmod(folder.c_str(), 0700) == 0;
+}
+
+// Whatever is at the socket's path must be a socket of this user's: a link, or a socket that
+// another user made, could lead the hand-over to a listener that is not ours.
+bool isOwnSocket(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+         info.st_uid == ::getuid();
 }
 
 bool peerIsThisUser(int fd) {
@@ -91,7 +106,7 @@ bool waitReadable(int fd, int milliseconds) {
 // Hands the request over and waits for the running instance to confirm it.
 bool handOver(const std::filesystem::path& socketPath, const LaunchRequest& request) {
   sockaddr_un address;
-  if (!fillAddress(socketPath, address)) return false;
+  if (!fillAddress(socketPath, address) || !isOwnSocket(socketPath)) return false;
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   bool delivered = false;
@@ -124,12 +139,13 @@ int listenOn(const std::filesystem::path& socketPath) {
 
 }  // namespace
 
-std::filesystem::path instanceFolder() {
+std::filesystem::path instanceFolder(const std::string& identifier) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (runtime && *runtime == '/') return runtime;
   std::error_code ec;
   auto temporary = std::filesystem::temp_directory_path(ec);
-  return ec ? std::filesystem::path("/tmp") : temporary;
+  if (ec) temporary = "/tmp";
+  return temporary / (identifier + "-" + std::to_string(::getuid()));
 }
 
 InstanceServer::InstanceServer(int lockFd, int listenFd, std::filesystem::path socketPath)
@@ -184,12 +200,15 @@ void InstanceServer::serve() {
 
 InstanceClaim claimSingleInstance(const std::string& identifier, const LaunchRequest& request,
                                   const std::filesystem::path& folder) {
-  const bool shared = !std::getenv("XDG_RUNTIME_DIR");
-  const auto base = folder / baseName(identifier, shared);
+  const auto base = folder / identifier;
   const auto lockPath = base.string() + ".lock";
   const auto socketPath = std::filesystem::path(base.string() + ".sock");
 
   InstanceClaim claim;
+  if (!privateFolder(folder)) {
+    log::warning("single instance", folder.string() + " is not a private folder of this user's");
+    return claim;
+  }
   int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   struct stat info {};
   if (lockFd < 0 || ::fstat(lockFd, &info) != 0 || info.st_uid != ::getuid()) {
@@ -219,6 +238,10 @@ InstanceClaim claimSingleInstance(const std::string& identifier, const LaunchReq
   } while (std::chrono::steady_clock::now() < deadline);
   log::warning("single instance", "the running instance did not answer; starting on its own");
   return claim;
+}
+
+InstanceClaim claimSingleInstance(const std::string& identifier, const LaunchRequest& request) {
+  return claimSingleInstance(identifier, request, instanceFolder(identifier));
 }
 
 }  // namespace pv

@@ -17,8 +17,10 @@ struct LaunchRequest {
   std::string workingDirectory;
 };
 
-// Folder of the instance socket and lock: $XDG_RUNTIME_DIR when set, else the temporary folder.
-std::filesystem::path instanceFolder();
+// Folder of the instance socket and lock: $XDG_RUNTIME_DIR when set, else a folder of this
+// user's own in the temporary folder ("<identifier>-<uid>"), so no other user can take the
+// socket's name first.
+std::filesystem::path instanceFolder(const std::string& identifier);
 
 // The running instance's side: holds the instance lock and listens on a Unix-domain socket named
 // after the identifier. Each second launch is received on a background thread and passed to the
@@ -52,8 +54,12 @@ struct InstanceClaim {
   std::unique_ptr<InstanceServer> server;
 };
 
-// Becomes the running instance, or hands `request` to the one already running.
+// Becomes the running instance, or hands `request` to the one already running. The folder must
+// be a real folder of this user's (made owner-only when missing, and narrowed to owner-only when
+// it is ours but open to others); a socket there that is not this user's own is never
+// connected to. When the folder cannot be trusted the launch runs on its own.
 InstanceClaim claimSingleInstance(const std::string& identifier, const LaunchRequest& request,
-                                  const std::filesystem::path& folder = instanceFolder());
+                                  const std::filesystem::path& folder);
+InstanceClaim claimSingleInstance(const std::string& identifier, const LaunchRequest& request);
 
 }  // namespace pv

@@ -33,6 +33,14 @@ void addAppCommands(CommandSet& set, std::vector<std::string> processArguments) 
            answerNow([](const Request&) { return Reply::json(std::string(app::kVersion)); })});
 }
 
+void addEndpointCommand(CommandSet& set, const settings::Endpoints& endpoints) {
+  set.add({"app_endpoints", {}, RunOn::Main,
+           answerNow([value = nlohmann::json{{"apiBase", endpoints.apiBase},
+                                             {"webOrigin", endpoints.webOrigin}}](const Request&) {
+             return Reply::json(value);
+           })});
+}
+
 void addHostCommands(CommandSet& set, BlobStore& blobs, std::vector<std::string> arguments) {
   addFileCommands(set);
   addOpenCommands(set);

@@ -25,6 +25,11 @@ void BlobStore::release(std::uint64_t id) {
   blobs_.erase(id);
 }
 
+void BlobStore::releaseAll() {
+  std::lock_guard lock(mutex_);
+  blobs_.clear();
+}
+
 std::size_t BlobStore::count() const {
   std::lock_guard lock(mutex_);
   return blobs_.size();

@@ -24,6 +24,8 @@ class BlobStore {
   SharedBytes get(std::uint64_t id) const;
   // Drops the page's hold; unknown ids are ignored so a double release is harmless.
   void release(std::uint64_t id);
+  // Drops every hold at once: for a new page, which holds none of the old page's ids.
+  void releaseAll();
   std::size_t count() const;
 
  private:

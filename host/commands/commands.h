@@ -5,6 +5,7 @@
 
 #include "commands/blob_store.h"
 #include "commands/command_set.h"
+#include "settings/endpoints.h"
 
 namespace pv::commands {
 
@@ -17,6 +18,9 @@ void addOpenCommands(CommandSet& set);
 // startup_file (from this process's own arguments, program path first), config_get,
 // config_set, app_build, app_version.
 void addAppCommands(CommandSet& set, std::vector<std::string> processArguments);
+
+// app_endpoints → {apiBase, webOrigin}: the servers the page talks to and opens pages of.
+void addEndpointCommand(CommandSet& set, const settings::Endpoints& endpoints);
 
 // blob_read_path, blob_put, blob_get, blob_write_path, blob_release.
 void addBlobCommands(CommandSet& set, BlobStore& blobs);

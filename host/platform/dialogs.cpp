@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/save_name.h"
+
 namespace pv::platform {
 namespace {
 
@@ -25,38 +27,63 @@ std::string caseInsensitivePattern(const std::string& extension) {
   return pattern;
 }
 
-void addFilters(GtkFileChooser* chooser, const nlohmann::json& filters) {
-  if (!filters.is_array()) return;
+// Adds the filters the page asked for; answers each added filter's extensions, in order.
+std::vector<std::vector<std::string>> addFilters(GtkFileChooser* chooser,
+                                                 const nlohmann::json& filters) {
+  std::vector<std::vector<std::string>> added;
+  if (!filters.is_array()) return added;
   for (const auto& filter : filters) {
     if (!filter.is_object() || !filter.value("name", nlohmann::json()).is_string()) continue;
     GtkFileFilter* gtkFilter = gtk_file_filter_new();
     gtk_file_filter_set_name(gtkFilter, filter["name"].get<std::string>().c_str());
+    auto& extensions = added.emplace_back();
     for (const auto& extension : filter.value("extensions", nlohmann::json::array())) {
       if (extension.is_string()) {
-        gtk_file_filter_add_pattern(gtkFilter,
-                                    caseInsensitivePattern(extension.get<std::string>()).c_str());
+        extensions.push_back(extension.get<std::string>());
+        gtk_file_filter_add_pattern(gtkFilter, caseInsensitivePattern(extensions.back()).c_str());
       }
     }
     gtk_file_chooser_add_filter(chooser, gtkFilter);  // takes ownership
   }
+  return added;
 }
 
-// Runs the chooser without blocking the window and answers once the user is done.
-void runChooser(GtkFileChooserNative* dialog, std::function<Reply(GtkFileChooser*)> onAccept,
-                Respond respond) {
+// The extensions a name without one may take: the chosen filter's first, then the others'.
+std::vector<std::string> preferredExtensions(GtkFileChooser* chooser,
+                                             const std::vector<std::vector<std::string>>& added) {
+  std::vector<std::string> extensions;
+  GtkFileFilter* chosen = gtk_file_chooser_get_filter(chooser);
+  GSList* listed = gtk_file_chooser_list_filters(chooser);
+  std::size_t index = 0;
+  for (GSList* item = listed; item && index < added.size(); item = item->next, ++index) {
+    if (item->data == chosen) {
+      extensions.insert(extensions.begin(), added[index].begin(), added[index].end());
+    } else {
+      extensions.insert(extensions.end(), added[index].begin(), added[index].end());
+    }
+  }
+  g_slist_free(listed);
+  return extensions;
+}
+
+// Runs the chooser without blocking the window. `onAccept` answers (or asks again) once the
+// user accepted; a cancel answers null.
+using OnAccept = std::function<void(GtkFileChooser*, Respond)>;
+void runChooser(GtkFileChooserNative* dialog, OnAccept onAccept, Respond respond) {
   struct Pending {
-    std::function<Reply(GtkFileChooser*)> onAccept;
+    OnAccept onAccept;
     Respond respond;
   };
   auto* pending = new Pending{std::move(onAccept), std::move(respond)};
   g_signal_connect(dialog, "response",
                    G_CALLBACK(+[](GtkNativeDialog* native, gint response, gpointer data) {
                      std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
-                     Reply reply = response == GTK_RESPONSE_ACCEPT
-                                       ? pending->onAccept(GTK_FILE_CHOOSER(native))
-                                       : Reply::null();
+                     if (response == GTK_RESPONSE_ACCEPT) {
+                       pending->onAccept(GTK_FILE_CHOOSER(native), std::move(pending->respond));
+                     } else {
+                       pending->respond(Reply::null());
+                     }
                      g_object_unref(native);
-                     pending->respond(std::move(reply));
                    }),
                    pending);
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
@@ -88,6 +115,44 @@ bool answerFromQueue(Respond& respond) {
   return true;
 }
 
+void showSaveDialog(GtkWindow* parent, const std::string& title,
+                    const std::filesystem::path& proposed, const nlohmann::json& filters,
+                    Respond respond) {
+  GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
+      title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+  auto* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  gtk_file_chooser_set_local_only(chooser, TRUE);
+  if (proposed.has_parent_path() && std::filesystem::is_directory(proposed.parent_path())) {
+    gtk_file_chooser_set_current_folder(chooser, proposed.parent_path().c_str());
+  }
+  if (!proposed.filename().empty()) {
+    gtk_file_chooser_set_current_name(chooser, proposed.filename().c_str());
+  }
+  auto added = addFilters(chooser, filters);
+  runChooser(
+      dialog,
+      [parent, title, filters, added](GtkFileChooser* chooser, Respond respond) {
+        gchar* chosen = gtk_file_chooser_get_filename(chooser);
+        if (!chosen) {
+          respond(Reply::null());
+          return;
+        }
+        const std::string path(chosen);
+        g_free(chosen);
+        const auto saved = withSaveExtension(path, preferredExtensions(chooser, added));
+        std::error_code ignored;
+        if (saved != path && std::filesystem::exists(saved, ignored)) {
+          // The dialog asked about replacing the name as typed, not the completed one: ask
+          // again with the completed name, so replacing a file is always confirmed.
+          showSaveDialog(parent, title, saved, filters, std::move(respond));
+          return;
+        }
+        respond(Reply::json(saved));
+      },
+      std::move(respond));
+}
+
 }  // namespace
 
 void addAutomationDialogAnswers(CommandSet& set) {
@@ -115,10 +180,10 @@ void addDialogCommands(CommandSet& set, GtkWindow* parent) {
              gtk_file_chooser_set_select_multiple(chooser, multiple);
              gtk_file_chooser_set_local_only(chooser, TRUE);
              addFilters(chooser, request.args.value("filters", nlohmann::json::array()));
-             runChooser(dialog, [multiple](GtkFileChooser* chooser) {
+             runChooser(dialog, [multiple](GtkFileChooser* chooser, Respond respond) {
                auto paths = takeFilenames(chooser);
-               if (paths.empty()) return Reply::null();
-               return Reply::json(multiple ? paths : paths.front());
+               respond(paths.empty() ? Reply::null()
+                                     : Reply::json(multiple ? paths : paths.front()));
              }, std::move(respond));
            }});
 
@@ -126,27 +191,10 @@ void addDialogCommands(CommandSet& set, GtkWindow* parent) {
            {{"defaultPath", ArgType::String, true}, {"title", ArgType::String, true}},
            RunOn::Main, [parent](const Request& request, Respond respond) {
              if (answerFromQueue(respond)) return;
-             const auto title = request.args.value("title", std::string("Save"));
-             GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-                 title.c_str(), parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
-             auto* chooser = GTK_FILE_CHOOSER(dialog);
-             gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
-             gtk_file_chooser_set_local_only(chooser, TRUE);
-             const std::filesystem::path proposed = request.args.value("defaultPath", std::string());
-             if (proposed.has_parent_path() && std::filesystem::is_directory(proposed.parent_path())) {
-               gtk_file_chooser_set_current_folder(chooser, proposed.parent_path().c_str());
-             }
-             if (!proposed.filename().empty()) {
-               gtk_file_chooser_set_current_name(chooser, proposed.filename().c_str());
-             }
-             addFilters(chooser, request.args.value("filters", nlohmann::json::array()));
-             runChooser(dialog, [](GtkFileChooser* chooser) {
-               gchar* path = gtk_file_chooser_get_filename(chooser);
-               if (!path) return Reply::null();
-               Reply reply = Reply::json(std::string(path));
-               g_free(path);
-               return reply;
-             }, std::move(respond));
+             showSaveDialog(parent, request.args.value("title", std::string("Save")),
+                            request.args.value("defaultPath", std::string()),
+                            request.args.value("filters", nlohmann::json::array()),
+                            std::move(respond));
            }});
 }
 

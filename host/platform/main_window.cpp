@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "app_identity.h"
 #include "assets/asset_table.h"
@@ -91,7 +92,8 @@ void onAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session, gp
 }  // namespace
 
 MainWindow::MainWindow(const Options& options, bridge::Dispatcher& dispatcher,
-                       const settings::Endpoints& endpoints) {
+                       const settings::Endpoints& endpoints)
+    : pageReplaced_(options.pageReplaced) {
   WebKitWebContext* context = makeContext(options.automation);
   bridge::registerSchemes(context, dispatcher, endpoints);
   if (options.automation) {
@@ -143,6 +145,14 @@ MainWindow::MainWindow(const Options& options, bridge::Dispatcher& dispatcher,
   g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), nullptr);
   g_signal_connect(view_, "context-menu", G_CALLBACK(onContextMenu), nullptr);
   g_signal_connect(view_, "web-process-terminated", G_CALLBACK(onWebProcessGone), nullptr);
+  g_signal_connect(view_, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     auto& window = *static_cast<MainWindow*>(self);
+                     if (event == WEBKIT_LOAD_COMMITTED && window.pageReplaced_) {
+                       window.pageReplaced_();
+                     }
+                   }),
+                   this);
   g_signal_connect(view_, "button-press-event", G_CALLBACK(onButtonPress), this);
   g_signal_connect(view_, "drag-data-received", G_CALLBACK(onDragDataReceived), this);
   g_signal_connect(view_, "drag-drop", G_CALLBACK(onDragDrop), this);
@@ -216,8 +226,48 @@ void MainWindow::requestClose() {
 }
 
 void MainWindow::destroy() {
+  if (closing_ || destroyed_) return;
+  closing_ = true;
+  // Whichever way the window goes (the page's own quit, WebDriver, a restart), a write the page
+  // started must reach the disk first: the process ends with the window.
+  settling_ = g_cancellable_new();
+  webkit_web_view_call_async_javascript_function(
+      view_, "if (window.__pvHost && window.__pvHost.settle) await window.__pvHost.settle();", -1,
+      nullptr, nullptr, nullptr, settling_, onSettled, this);
+  settleTimer_ = g_timeout_add(
+      kSettleLimitMs,
+      +[](gpointer self) {
+        auto& window = *static_cast<MainWindow*>(self);
+        window.settleTimer_ = 0;
+        log::warning("window", "the page did not settle in time; closing anyway");
+        window.finishDestroy();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
+void MainWindow::onSettled(GObject* source, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value) g_object_unref(value);
+  // Cancelled only once the window is already gone: `self` must not be touched then.
+  const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  if (error) {
+    if (!cancelled) log::warning("window", std::string("the page did not settle: ") + error->message);
+    g_error_free(error);
+  }
+  if (!cancelled) static_cast<MainWindow*>(self)->finishDestroy();
+}
+
+void MainWindow::finishDestroy() {
   if (destroyed_) return;
   destroyed_ = true;
+  if (settleTimer_) g_source_remove(std::exchange(settleTimer_, 0));
+  if (settling_) {
+    g_cancellable_cancel(settling_);
+    g_object_unref(std::exchange(settling_, nullptr));
+  }
   gtk_widget_destroy(window_);
 }
 

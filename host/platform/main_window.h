@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -19,6 +20,9 @@ class MainWindow {
   struct Options {
     // Lets WebDriver drive this window. Never on unless asked for on the command line.
     bool automation = false;
+    // Called whenever a new page replaces the one before (the first load, a reload, the reload
+    // after the page's process crashed): nothing the old page held is held any more.
+    std::function<void()> pageReplaced;
   };
 
   MainWindow(const Options& options, bridge::Dispatcher& dispatcher,
@@ -41,9 +45,13 @@ class MainWindow {
   // Asks the page first; it may cancel (unsaved documents). A page that cannot answer does not
   // keep the window open.
   void requestClose();
-  // Closes without asking again; the process ends with it.
+  // Closes without asking again; the process ends with it. The page first gets a moment to
+  // finish what it is writing (a settings change made just before), never more than
+  // kSettleLimitMs.
   void destroy();
   void setZoom(double factor);
+
+  static constexpr guint kSettleLimitMs = 3000;
 
   GtkWindow* gtkWindow() const { return GTK_WINDOW(window_); }
   WebKitWebView* webView() const { return view_; }
@@ -56,11 +64,17 @@ class MainWindow {
   static gboolean onDragDrop(GtkWidget*, GdkDragContext* context, gint, gint, guint,
                              gpointer self);
   void deliverDrop();
+  static void onSettled(GObject* source, GAsyncResult* result, gpointer self);
+  void finishDestroy();
 
+  std::function<void()> pageReplaced_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   bool maximized_ = false;
+  bool closing_ = false;
   bool destroyed_ = false;
+  GCancellable* settling_ = nullptr;
+  guint settleTimer_ = 0;
 
   struct Press {
     guint button;

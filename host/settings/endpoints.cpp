@@ -56,7 +56,7 @@ std::string Endpoints::apiOrigin() const { return originOf(apiBase); }
 
 Endpoints endpointsFromEnvironment() {
   return Endpoints{
-      .apiBase = addressSetting("PV_API_BASE", "https://api.parvelo.com"),
+      .apiBase = addressSetting("PV_API_BASE", "https://api.parvelo.com/api"),
       .webOrigin = addressSetting("PV_WEB_ORIGIN", "https://parvelo.com"),
       .updateFeed = addressSetting("PV_UPDATE_FEED", "https://dl.parvelo.com"),
       .storageHost = hostSetting("PV_STORAGE_HOST", "storage.parvelo.com"),

@@ -12,7 +12,7 @@
 namespace pv::telemetry {
 
 std::string pingAddress(const std::string& apiBase) {
-  return apiBase + "/api/public/telemetry/ping";
+  return apiBase + "/public/telemetry/ping";
 }
 
 std::string pingBody(const std::string& installId) {

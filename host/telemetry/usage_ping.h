@@ -10,7 +10,7 @@ namespace pv::telemetry {
 // The whole request, from connecting to the end of the answer, must fit in this.
 inline constexpr std::chrono::milliseconds kPingTimeLimit{6000};
 
-// Where the ping goes on the API server whose base address is given.
+// Where the ping goes: the API base (which ends in "/api") and the ping's path.
 std::string pingAddress(const std::string& apiBase);
 
 // The ping's JSON body, compact, with its keys in ascending order.

@@ -411,6 +411,10 @@ class Install : public ::testing::Test {
     key_ = *updater::parsePublicKey(signer_.publicKeyBase64());
   }
 
+  // Signs as a release of 1.3.0 would be.
+  std::string sign(ByteView package) const { return signer_.sign(package, true, kVouched); }
+
+  static constexpr std::string_view kVouched = "parvelo-pdf 1.3.0 linux-x86_64";
   test::MinisignTestKey signer_;
   updater::PublicKey key_;
   test::TempFolder folder_;
@@ -420,7 +424,7 @@ class Install : public ::testing::Test {
 TEST_F(Install, SwapsInTheVerifiedPackageAsAnExecutable) {
   const auto package = randomBytes(300'000, 4);
   std::string cause;
-  ASSERT_EQ(updater::installPackage(package, signer_.sign(package), key_, target_, &cause),
+  ASSERT_EQ(updater::installPackage(package, sign(package), key_, kVouched, target_, &cause),
             InstallOutcome::Installed)
       << cause;
   EXPECT_EQ(*files::readAll(target_), package);
@@ -435,7 +439,7 @@ TEST_F(Install, ReplacesTheFileRatherThanWritingIntoIt) {
   const auto holder = std::filesystem::path(folder_ / "running");
   std::filesystem::create_hard_link(target_, holder);
   const auto package = bytesOf("new executable");
-  ASSERT_EQ(updater::installPackage(package, signer_.sign(package), key_, target_),
+  ASSERT_EQ(updater::installPackage(package, sign(package), key_, kVouched, target_),
             InstallOutcome::Installed);
   EXPECT_EQ(test::readText(target_), "new executable");
   EXPECT_EQ(test::readText(holder), "old executable");
@@ -443,15 +447,22 @@ TEST_F(Install, ReplacesTheFileRatherThanWritingIntoIt) {
 
 TEST_F(Install, RefusesWhatDoesNotVerifyAndLeavesEverythingAsItWas) {
   auto package = randomBytes(50'000, 5);
-  const auto signature = signer_.sign(package);
+  const auto signature = sign(package);
   package[1234] ^= 0x80;
   test::MinisignTestKey stranger;
   const auto strangers = randomBytes(50'000, 6);
 
-  for (const auto& [bytes, sig] : {std::pair{package, signature},
-                                   std::pair{strangers, stranger.sign(strangers)}}) {
+  // An older build's package, properly signed but for its own version, must not pass as 1.3.0;
+  // nor may one whose comment names no version at all.
+  const auto older = randomBytes(50'000, 7);
+  for (const auto& [bytes, sig] :
+       {std::pair{package, signature},
+        std::pair{strangers, stranger.sign(strangers, true, kVouched)},
+        std::pair{older, signer_.sign(older, true, "parvelo-pdf 1.2.5 linux-x86_64")},
+        std::pair{older, signer_.sign(older, true, "parvelo-pdf 1.3.0 macos-x86_64")},
+        std::pair{older, signer_.sign(older)}}) {
     std::string cause;
-    EXPECT_EQ(updater::installPackage(bytes, sig, key_, target_, &cause),
+    EXPECT_EQ(updater::installPackage(bytes, sig, key_, kVouched, target_, &cause),
               InstallOutcome::NotVerified);
     EXPECT_FALSE(cause.empty());
     EXPECT_EQ(test::readText(target_), "old executable");
@@ -466,14 +477,14 @@ TEST_F(Install, AFailedSwapLeavesTheTargetAndNoTemporaryFile) {
   test::writeText(blocked / "keep", "kept");
   const auto package = bytesOf("new executable");
   std::string cause;
-  EXPECT_EQ(updater::installPackage(package, signer_.sign(package), key_, blocked, &cause),
+  EXPECT_EQ(updater::installPackage(package, sign(package), key_, kVouched, blocked, &cause),
             InstallOutcome::Failed);
   EXPECT_NE(cause.find("replace"), std::string::npos) << cause;
   EXPECT_EQ(test::readText(blocked / "keep"), "kept");
   EXPECT_EQ(listing(folder_.path()), (std::vector<std::string>{"blocked", "parvelo-pdf"}));
 
   // A folder that does not exist: nothing can be written at all.
-  EXPECT_EQ(updater::installPackage(package, signer_.sign(package), key_,
+  EXPECT_EQ(updater::installPackage(package, sign(package), key_, kVouched,
                                     folder_ / "missing" / "parvelo-pdf", &cause),
             InstallOutcome::Failed);
   EXPECT_EQ(listing(folder_.path()), (std::vector<std::string>{"blocked", "parvelo-pdf"}));
@@ -558,6 +569,29 @@ class UpdateFromServer : public ::testing::Test {
                   {.body = textOf(package), .announceLength = announceLength});
   }
 
+  // Signed as the release steps sign `version`.
+  std::string signFor(const std::string& version, ByteView package,
+                      const test::MinisignTestKey& key) const {
+    return key.sign(package, true, updater::vouchedComment(version, "linux-x86_64"));
+  }
+  std::string signFor(const std::string& version, ByteView package) const {
+    return signFor(version, package, signer_);
+  }
+
+  // update_install with what an offer names.
+  Reply install(const json& offer) {
+    return callNow(set_, "update_install",
+                   Request{{{"version", offer["version"]}, {"url", offer["url"]}}, nullptr});
+  }
+
+  // Checks, expects an offer of `version`, and installs it.
+  Reply checkAndInstall(const std::string& version) {
+    const auto offer = callNow(set_, "update_check", {});
+    EXPECT_EQ(offer.kind, Reply::Kind::Json) << offer.message;
+    EXPECT_EQ(offer.value.value("version", ""), version) << offer.value;
+    return install(offer.value);
+  }
+
   void addCommands() {
     updater::addUpdaterCommands(set_, config_,
                                 [this](const std::string& event, const json& payload) {
@@ -583,13 +617,14 @@ class UpdateFromServer : public ::testing::Test {
 
 TEST_F(UpdateFromServer, ChecksDownloadsWithProgressVerifiesAndInstalls) {
   const auto package = randomBytes(700'000, 7);
-  publish("1.3.0", package, signer_.sign(package));
+  publish("1.3.0", package, signFor("1.3.0", package));
   addCommands();
 
   const auto offer = callNow(set_, "update_check", {});
   ASSERT_EQ(offer.kind, Reply::Kind::Json) << offer.message;
   EXPECT_EQ(offer.value["available"], true);
   EXPECT_EQ(offer.value["version"], "1.3.0");
+  EXPECT_EQ(offer.value["url"], server_.base() + "/files/parvelo-pdf-1.3.0");
   EXPECT_EQ(offer.value["currentVersion"], "1.2.8");
   EXPECT_EQ(offer.value["notes"], "Notes for 1.3.0");
   EXPECT_EQ(offer.value["body"], "Notes for 1.3.0");
@@ -597,7 +632,7 @@ TEST_F(UpdateFromServer, ChecksDownloadsWithProgressVerifiesAndInstalls) {
   EXPECT_EQ(json::parse(offer.value["rawJson"].get<std::string>())["version"], "1.3.0");
   EXPECT_EQ(test::readText(target_), "installed 1.2.8");  // a check installs nothing
 
-  const auto installed = callNow(set_, "update_install", {});
+  const auto installed = install(offer.value);
   ASSERT_EQ(installed.kind, Reply::Kind::Json) << installed.message << ": " << installed.cause;
   EXPECT_TRUE(installed.value.is_null());
   EXPECT_EQ(*files::readAll(target_), package);
@@ -615,19 +650,77 @@ TEST_F(UpdateFromServer, ChecksDownloadsWithProgressVerifiesAndInstalls) {
   EXPECT_EQ(previous, package.size());
 
   const auto requests = server_.requests();
-  ASSERT_EQ(requests.size(), 3u);  // feed, feed again for the install, package
+  ASSERT_EQ(requests.size(), 2u);  // the feed once, then the offered package
   EXPECT_EQ(requests[0].target, "/dl/pdf/latest.json");
-  EXPECT_EQ(requests[2].target, "/files/parvelo-pdf-1.3.0");
+  EXPECT_EQ(requests[1].target, "/files/parvelo-pdf-1.3.0");
+}
+
+// The page was offered 1.3.0; the feed moved on to 1.3.1 before the user said yes.
+TEST_F(UpdateFromServer, InstallsExactlyTheOfferedVersion) {
+  const auto offered = bytesOf("build 1.3.0");
+  publish("1.3.0", offered, signFor("1.3.0", offered));
+  addCommands();
+  const auto offer = callNow(set_, "update_check", {});
+  ASSERT_EQ(offer.kind, Reply::Kind::Json) << offer.message;
+
+  const auto later = bytesOf("build 1.3.1");
+  publish("1.3.1", later, signFor("1.3.1", later));
+  const auto reply = install(offer.value);
+  ASSERT_EQ(reply.kind, Reply::Kind::Json) << reply.message << ": " << reply.cause;
+  EXPECT_EQ(test::readText(target_), "build 1.3.0");
+}
+
+TEST_F(UpdateFromServer, InstallsNothingThatNoCheckOffered) {
+  const auto package = bytesOf("build 1.3.0");
+  publish("1.3.0", package, signFor("1.3.0", package));
+  addCommands();
+  const auto url = server_.base() + "/files/parvelo-pdf-1.3.0";
+  const json unoffered = {{"version", "1.3.0"}, {"url", url}};
+  EXPECT_EQ(install(unoffered).message, "No update is available.");
+
+  const auto offer = callNow(set_, "update_check", {});
+  ASSERT_EQ(offer.kind, Reply::Kind::Json) << offer.message;
+  for (const json& other : {json{{"version", "1.3.0"}, {"url", url + "-elsewhere"}},
+                            json{{"version", "1.4.0"}, {"url", url}}}) {
+    const auto reply = install(other);
+    ASSERT_EQ(reply.kind, Reply::Kind::Error) << other;
+    EXPECT_EQ(reply.message, "No update is available.");
+  }
+  EXPECT_EQ(callNow(set_, "update_install", {}).kind, Reply::Kind::Error);
+  EXPECT_EQ(test::readText(target_), "installed 1.2.8");
+  for (const auto& request : server_.requests()) {
+    EXPECT_EQ(request.target, "/dl/pdf/latest.json");  // no package was fetched
+  }
+}
+
+// Whoever controls the feed can relabel an older signed build as a newer version; the version
+// the signature vouches for gives it away.
+TEST_F(UpdateFromServer, AnOlderSignedBuildRelabelledAsNewerIsNotInstalled) {
+  const auto older = bytesOf("build 1.2.5");
+  for (const auto& signature :
+       {signFor("1.2.5", older), signer_.sign(older),
+        withLine(signFor("1.2.5", older), 2, "trusted comment: parvelo-pdf 1.3.0 linux-x86_64")}) {
+    publish("1.3.0", older, signature);
+    CommandSet set;
+    updater::addUpdaterCommands(set, config_, nullptr);
+    const auto offer = callNow(set, "update_check", {});
+    ASSERT_EQ(offer.kind, Reply::Kind::Json) << offer.message;
+    const auto reply = callNow(set, "update_install",
+                               Request{{{"version", "1.3.0"}, {"url", offer.value["url"]}}, nullptr});
+    ASSERT_EQ(reply.kind, Reply::Kind::Error);
+    EXPECT_EQ(reply.message, "The update could not be verified, so it was not installed.");
+    EXPECT_EQ(test::readText(target_), "installed 1.2.8");
+  }
 }
 
 TEST_F(UpdateFromServer, ATamperedPackageIsNotInstalled) {
   const auto package = randomBytes(200'000, 8);
   auto served = package;
   served[99'999] ^= 0x04;
-  publish("1.3.0", served, signer_.sign(package));
+  publish("1.3.0", served, signFor("1.3.0", package));
   addCommands();
 
-  const auto reply = callNow(set_, "update_install", {});
+  const auto reply = checkAndInstall("1.3.0");
   ASSERT_EQ(reply.kind, Reply::Kind::Error);
   EXPECT_EQ(reply.message, "The update could not be verified, so it was not installed.");
   EXPECT_EQ(test::readText(target_), "installed 1.2.8");
@@ -637,10 +730,10 @@ TEST_F(UpdateFromServer, ATamperedPackageIsNotInstalled) {
 TEST_F(UpdateFromServer, APackageSignedWithAnotherKeyIsNotInstalled) {
   test::MinisignTestKey stranger;
   const auto package = randomBytes(20'000, 9);
-  publish("1.3.0", package, stranger.sign(package));
+  publish("1.3.0", package, signFor("1.3.0", package, stranger));
   addCommands();
 
-  const auto reply = callNow(set_, "update_install", {});
+  const auto reply = checkAndInstall("1.3.0");
   ASSERT_EQ(reply.kind, Reply::Kind::Error);
   EXPECT_EQ(reply.message, "The update could not be verified, so it was not installed.");
   EXPECT_NE(reply.cause.find("another key"), std::string::npos) << reply.cause;
@@ -650,11 +743,14 @@ TEST_F(UpdateFromServer, APackageSignedWithAnotherKeyIsNotInstalled) {
 TEST_F(UpdateFromServer, NothingIsOfferedOrInstalledUnlessNewer) {
   const auto package = bytesOf("same version again");
   for (const char* version : {"1.2.8", "1.2.7", "1.2.8-rc.9"}) {
-    publish(version, package, signer_.sign(package));
+    publish(version, package, signFor(version, package));
     CommandSet set;
     updater::addUpdaterCommands(set, config_, nullptr);
     expectNoOffer(set);
-    const auto install = callNow(set, "update_install", {});
+    const auto install = callNow(
+        set, "update_install",
+        Request{{{"version", version}, {"url", server_.base() + "/files/parvelo-pdf-" + version}},
+                nullptr});
     ASSERT_EQ(install.kind, Reply::Kind::Error) << version;
     EXPECT_EQ(install.message, "No update is available.");
   }
@@ -664,15 +760,19 @@ TEST_F(UpdateFromServer, NothingIsOfferedOrInstalledUnlessNewer) {
   }
 }
 
-TEST_F(UpdateFromServer, AnUnreadableFeedOffersNothing) {
+// A check that fails says so; only a feed that really offers nothing newer answers null.
+TEST_F(UpdateFromServer, AFailedCheckFailsInsteadOfOfferingNothing) {
   addCommands();
+  const auto expectFailure = [](const CommandSet& set) {
+    const auto reply = callNow(set, "update_check", {});
+    ASSERT_EQ(reply.kind, Reply::Kind::Error) << reply.value;
+    EXPECT_EQ(reply.message, "Could not check for updates.");
+    EXPECT_FALSE(reply.cause.empty());
+  };
   // No route yet: the server answers 404.
-  expectNoOffer(set_);
+  expectFailure(set_);
   server_.route("/dl/pdf/latest.json", {.body = "{not json"});
-  expectNoOffer(set_);
-  const auto install = callNow(set_, "update_install", {});
-  ASSERT_EQ(install.kind, Reply::Kind::Error);
-  EXPECT_EQ(install.message, "Could not download the update.");
+  expectFailure(set_);
 
   // No server at all.
   std::string closedBase;
@@ -683,15 +783,15 @@ TEST_F(UpdateFromServer, AnUnreadableFeedOffersNothing) {
   config_.feedUrl = updater::feedAddress(closedBase);
   CommandSet set;
   updater::addUpdaterCommands(set, config_, nullptr);
-  expectNoOffer(set);
+  expectFailure(set);
 }
 
 TEST_F(UpdateFromServer, AMissingPackageFailsToDownload) {
   const auto package = bytesOf("never served");
-  publish("1.3.0", package, signer_.sign(package));
+  publish("1.3.0", package, signFor("1.3.0", package));
   server_.route("/files/parvelo-pdf-1.3.0", {.status = 404, .body = "gone"});
   addCommands();
-  const auto reply = callNow(set_, "update_install", {});
+  const auto reply = checkAndInstall("1.3.0");
   ASSERT_EQ(reply.kind, Reply::Kind::Error);
   EXPECT_EQ(reply.message, "Could not download the update.");
   EXPECT_EQ(test::readText(target_), "installed 1.2.8");
@@ -699,9 +799,9 @@ TEST_F(UpdateFromServer, AMissingPackageFailsToDownload) {
 
 TEST_F(UpdateFromServer, ProgressWithoutALengthCarriesATotalOfZero) {
   const auto package = randomBytes(300'000, 10);
-  publish("1.3.0", package, signer_.sign(package), /*announceLength=*/false);
+  publish("1.3.0", package, signFor("1.3.0", package), /*announceLength=*/false);
   addCommands();
-  const auto reply = callNow(set_, "update_install", {});
+  const auto reply = checkAndInstall("1.3.0");
   ASSERT_EQ(reply.kind, Reply::Kind::Json) << reply.message << ": " << reply.cause;
   const auto progress = events();
   ASSERT_FALSE(progress.empty());
@@ -712,10 +812,10 @@ TEST_F(UpdateFromServer, ProgressWithoutALengthCarriesATotalOfZero) {
 
 TEST_F(UpdateFromServer, APackageOverTheSizeLimitIsAbandoned) {
   const auto package = randomBytes(10'000, 11);
-  publish("1.3.0", package, signer_.sign(package));
+  publish("1.3.0", package, signFor("1.3.0", package));
   config_.maxPackageBytes = 4096;
   addCommands();
-  const auto reply = callNow(set_, "update_install", {});
+  const auto reply = checkAndInstall("1.3.0");
   ASSERT_EQ(reply.kind, Reply::Kind::Error);
   EXPECT_EQ(reply.message, "Could not download the update.");
   EXPECT_NE(reply.cause.find("larger than 4096"), std::string::npos) << reply.cause;
@@ -724,13 +824,15 @@ TEST_F(UpdateFromServer, APackageOverTheSizeLimitIsAbandoned) {
 
 TEST_F(UpdateFromServer, ABrokenKeySettingInstallsNothing) {
   const auto package = bytesOf("signed but unverifiable");
-  publish("1.3.0", package, signer_.sign(package));
+  publish("1.3.0", package, signFor("1.3.0", package));
   config_.publicKey = "not a key";
   addCommands();
-  const auto reply = callNow(set_, "update_install", {});
+  const auto reply = checkAndInstall("1.3.0");
   ASSERT_EQ(reply.kind, Reply::Kind::Error);
   EXPECT_EQ(reply.message, "The update could not be verified, so it was not installed.");
-  EXPECT_TRUE(server_.requests().empty());
+  for (const auto& request : server_.requests()) {
+    EXPECT_EQ(request.target, "/dl/pdf/latest.json");  // no package was fetched
+  }
   EXPECT_EQ(test::readText(target_), "installed 1.2.8");
 }
 

@@ -23,7 +23,8 @@ TEST(UsagePing, BodyHasExactlyTheSixMembersInAscendingOrder) {
 }
 
 TEST(UsagePing, AddressIsUnderTheApiBase) {
-  EXPECT_EQ(telemetry::pingAddress("https://api.example.test"),
+  // The base already ends in "/api"; the ping's path goes after it, once.
+  EXPECT_EQ(telemetry::pingAddress("https://api.example.test/api"),
             "https://api.example.test/api/public/telemetry/ping");
 }
 
@@ -79,13 +80,14 @@ TEST(UsagePing, GivesUpOnAServerThatNeverAnswers) {
 }
 
 TEST(UsagePing, CommandAnswersNullAndMakesTheIdentityOnItsOwnThread) {
-  test::TempFolder appData;
-  test::ScopedEnv env("APPDATA", appData.path().string());
-  const auto idFile = appData / "Parvelo PDF" / "install-id";
+  test::TempFolder state;
+  test::ScopedEnv env("XDG_STATE_HOME", state.path().string());
+  const auto idFile = state / "com.parvelo.pdf" / "install-id";
   test::LoopbackHttpServer server;
   server.route(kPingPath, {.status = 204});
   CommandSet set;
-  telemetry::addTelemetryCommands(set, server.base());
+  // Configured as the app is: a base that ends in "/api".
+  telemetry::addTelemetryCommands(set, server.base() + "/api");
 
   ASSERT_FALSE(std::filesystem::exists(idFile));
   const auto reply = callNow(set, "send_telemetry_ping", {});

@@ -71,9 +71,17 @@ InstallOutcome failed(std::string* cause, std::string why) {
 }  // namespace
 
 InstallOutcome installPackage(ByteView package, std::string_view signature, const PublicKey& key,
-                              const std::filesystem::path& target, std::string* cause) {
+                              std::string_view vouchedFor, const std::filesystem::path& target,
+                              std::string* cause) {
   // Nothing that does not verify reaches the disk.
   if (!verifySignature(package, signature, key, cause)) return InstallOutcome::NotVerified;
+  if (const auto comment = trustedComment(signature); comment != vouchedFor) {
+    if (cause) {
+      *cause = "the signature vouches for \"" + comment.value_or("") + "\", not \"" +
+               std::string(vouchedFor) + "\"";
+    }
+    return InstallOutcome::NotVerified;
+  }
 
   TemporaryFile temporary(target);
   if (temporary.fd() < 0) {

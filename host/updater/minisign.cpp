@@ -145,4 +145,10 @@ bool verifySignature(ByteView data, std::string_view signatureFile, const Public
   return true;
 }
 
+std::optional<std::string> trustedComment(std::string_view signatureFile) {
+  const auto fileLines = lines(signatureFile);
+  if (fileLines.size() < 3 || !startsWith(fileLines[2], kTrustedPrefix)) return std::nullopt;
+  return std::string(fileLines[2].substr(kTrustedPrefix.size()));
+}
+
 }  // namespace pv::updater

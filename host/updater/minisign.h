@@ -32,4 +32,8 @@ std::optional<PublicKey> parsePublicKeyFile(std::string_view fileText,
 bool verifySignature(ByteView data, std::string_view signatureFile, const PublicKey& key,
                      std::string* cause = nullptr);
 
+// The trusted comment of a signature file, without its "trusted comment: " prefix; nothing when
+// the file has none. It vouches for anything only once verifySignature has accepted the file.
+std::optional<std::string> trustedComment(std::string_view signatureFile);
+
 }  // namespace pv::updater

@@ -51,6 +51,7 @@ nlohmann::json offerJson(const Release& release, const std::string& currentVersi
   return {
       {"available", true},
       {"version", release.version},
+      {"url", release.url},
       {"currentVersion", currentVersion},
       {"notes", release.notes},
       {"body", release.notes},
@@ -59,19 +60,22 @@ nlohmann::json offerJson(const Release& release, const std::string& currentVersi
   };
 }
 
-InstallResult downloadAndInstall(const UpdaterConfig& config, const ProgressFn& onProgress) {
+std::string vouchedComment(const std::string& version, const std::string& platform) {
+  return "parvelo-pdf " + version + " " + platform;
+}
+
+InstallResult installRelease(const UpdaterConfig& config, const Release& release,
+                             const ProgressFn& onProgress) {
   std::string cause;
   // A broken key setting is caught before anything is fetched.
   const auto key = parsePublicKey(config.publicKey, &cause);
   if (!key) return refused(kNotVerified, "the updater's public key is unusable: " + cause);
 
-  auto release = readFeed(config, &cause);
-  if (!release) return refused(kNotDownloaded, cause);
-  if (!isNewer(release->version, config.currentVersion)) {
-    return refused(kNothingNewer, "the feed offers " + release->version + ", this is " +
+  if (!isNewer(release.version, config.currentVersion)) {
+    return refused(kNothingNewer, "the offer is " + release.version + ", this is " +
                                       config.currentVersion);
   }
-  auto package = download(release->url, config.maxPackageBytes, onProgress, &cause);
+  auto package = download(release.url, config.maxPackageBytes, onProgress, &cause);
   if (!package) return refused(kNotDownloaded, cause);
 
   std::filesystem::path target = config.target;
@@ -80,12 +84,13 @@ InstallResult downloadAndInstall(const UpdaterConfig& config, const ProgressFn& 
     if (!running) return refused(kNotInstalled, cause);
     target = *running;
   }
-  switch (installPackage(*package, release->signature, *key, target, &cause)) {
+  const auto vouchedFor = vouchedComment(release.version, config.platform);
+  switch (installPackage(*package, release.signature, *key, vouchedFor, target, &cause)) {
     case InstallOutcome::Installed:
-      return InstallResult{.installed = true, .version = release->version, .sentence = {},
+      return InstallResult{.installed = true, .version = release.version, .sentence = {},
                            .cause = {}};
     case InstallOutcome::NotVerified:
-      return refused(kNotVerified, "package from " + release->url + ": " + cause);
+      return refused(kNotVerified, "package from " + release.url + ": " + cause);
     case InstallOutcome::Failed:
       break;
   }

@@ -36,8 +36,12 @@ UpdaterConfig defaultUpdaterConfig(const settings::Endpoints& endpoints);
 std::string_view builtInPublicKey();
 
 // The feed's release when it is newer than the running version; nothing when it is not, or when
-// the feed cannot be read (the reason then goes to `cause`).
+// the feed cannot be read (the reason then goes to `cause`, which stays empty for a feed that
+// simply offers nothing newer).
 std::optional<Release> checkForUpdate(const UpdaterConfig& config, std::string* cause = nullptr);
+
+// The trusted comment a release's signature must carry: "parvelo-pdf 1.3.0 linux-x86_64".
+std::string vouchedComment(const std::string& version, const std::string& platform);
 
 // What update_check answers for a release.
 nlohmann::json offerJson(const Release& release, const std::string& currentVersion);
@@ -49,8 +53,10 @@ struct InstallResult {
   std::string cause;     // for the log, when not installed
 };
 
-// Reads the feed afresh, downloads the newer release's package with progress, verifies it
-// against the configured key and installs it over the target.
-InstallResult downloadAndInstall(const UpdaterConfig& config, const ProgressFn& onProgress);
+// Downloads the package of `release` (as an earlier check offered it; the feed is not read
+// again), with progress, verifies it against the configured key and the release's version and
+// platform, and installs it over the target.
+InstallResult installRelease(const UpdaterConfig& config, const Release& release,
+                             const ProgressFn& onProgress);
 
 }  // namespace pv::updater

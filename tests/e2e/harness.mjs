@@ -60,7 +60,7 @@ export async function startApp({ env: extraEnv = {}, args = [], home: reuse } = 
     XDG_CONFIG_HOME: join(home, 'config'),
     XDG_DATA_HOME: join(home, 'data'),
     XDG_CACHE_HOME: join(home, 'cache'),
-    APPDATA: join(home, 'appdata'),
+    XDG_STATE_HOME: join(home, 'state'),
     ...extraEnv,
   };
   mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700, recursive: true });
@@ -138,7 +138,8 @@ export function launchAgain(args, { env, cwd }) {
 export async function recordEvents(driver) {
   await driver.executeScript(`
     window.__recorded = [];
-    const original = window.__pvHost.emit;
+    // Wrapped once per page: a second recording must not count every event twice.
+    const original = window.__pvHostEmit ?? (window.__pvHostEmit = window.__pvHost.emit);
     window.__pvHost.emit = (event, payload) => {
       window.__recorded.push([event, payload]);
       return original(event, payload);

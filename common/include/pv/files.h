@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -28,5 +30,10 @@ std::optional<std::vector<std::uint8_t>> readAll(const std::filesystem::path& pa
 // folder's owner) is refused, so that a planted link cannot redirect the write.
 bool replaceAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> data,
                        std::string* cause = nullptr);
+
+// Like replaceAtomically for a file of our own (state, not the user's documents): a link at
+// `path` is replaced by the file instead of followed, and a new file gets `mode`.
+bool replaceOwnFile(const std::filesystem::path& path, std::span<const std::uint8_t> data,
+                    mode_t mode, std::string* cause = nullptr);
 
 }  // namespace pv::files

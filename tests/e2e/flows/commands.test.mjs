@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { startApp } from '../harness.mjs';
+import { startApp, waitFor } from '../harness.mjs';
 
 let app;
 before(async () => {
@@ -94,4 +94,23 @@ test('a PDF read into a blob can be fetched and written without its bytes crossi
   assert.equal(readFileSync(copy, 'utf8'), '%PDF-1.4 blob');
   await app.invoke('blob_release', { id: opened.value.id });
   assert.equal((await ipc('blob_get', { id: opened.value.id })).status, 400);
+});
+
+// A reload (as after a crash of the page's process) starts a page that holds no blob: the host
+// frees every version the old page held.
+test('a reloaded page starts with every earlier blob released', async () => {
+  const file = join(app.home, 'held.pdf');
+  writeFileSync(file, '%PDF-1.4 held');
+  const held = await app.invoke('blob_read_path', { path: file });
+  assert.equal((await ipc('blob_get', { id: held.value.id })).status, 200);
+  await app.driver.navigate().refresh();
+  await waitFor(
+    () =>
+      app.driver.executeScript('return document.readyState === "complete" && !!window.__pvHost'),
+    'the reloaded page',
+  );
+  assert.equal((await ipc('blob_get', { id: held.value.id })).status, 400);
+  // The new page's own blobs work as before.
+  const fresh = await app.invoke('blob_read_path', { path: file });
+  assert.equal(text((await ipc('blob_get', { id: fresh.value.id })).bytes), '%PDF-1.4 held');
 });

@@ -4,7 +4,6 @@ import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 import { APP, launchAgain, recordEvents, startApp, waitFor } from '../harness.mjs';
 
 let app;
@@ -31,8 +30,13 @@ test('a relative path is tested against the running instance’s folder, not the
   mkdirSync(elsewhere);
   writeFileSync(join(elsewhere, 'only-here.pdf'), '%PDF-1.7');
   assert.equal(await launchAgain(['only-here.pdf'], { env: app.env, cwd: elsewhere }), 0);
-  await sleep(1000);
-  assert.deepEqual(await events(), []);
+  // Launches are handled in order: once a later one's file arrives, the first one's is known to
+  // have brought none.
+  const marker = join(app.home, 'marker.pdf');
+  writeFileSync(marker, '%PDF-1.7');
+  assert.equal(await launchAgain([marker], { env: app.env, cwd: elsewhere }), 0);
+  await waitFor(async () => (await events()).length > 0, 'the later launch’s file');
+  assert.deepEqual(await events(), [['open-file', marker]]);
 });
 
 test('a close request reaches the page, which may cancel it', async () => {
@@ -44,7 +48,12 @@ test('a close request reaches the page, which may cancel it', async () => {
     () => app.driver.executeScript('return window.__closeRequests === 1'),
     'the close request',
   );
-  await sleep(500);
+  // Close requests are handled in order: a window that went after the first would not ask again.
+  await app.invoke('window_close');
+  await waitFor(
+    () => app.driver.executeScript('return window.__closeRequests === 2'),
+    'a second close request',
+  );
   assert.equal(await app.driver.getTitle(), 'Parvelo PDF', 'the window is still open');
   assert.ok(existsSync(app.socket), 'the instance still runs');
 });

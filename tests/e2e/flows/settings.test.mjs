@@ -75,7 +75,8 @@ test('settings switch to the dark palette, the size shortcut steps the interface
 
   // The About section sits below the fold of the dialog's scrolling body, out of the driver's
   // reach for a pointer click.
-  await driver.executeScript('arguments[0].click()', await driver.findElement(button('Licenses')));
+  const licenses = await driver.wait(until.elementLocated(button('Licenses')), 5000);
+  await driver.executeScript('arguments[0].click()', licenses);
   await waitFor(() => textOnScreen(driver, 'Third-party licenses'), 'the licences view');
   await waitFor(() => textOnScreen(driver, 'react'), 'the licence text');
 });

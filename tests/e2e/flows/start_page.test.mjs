@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { after, before, test } from 'node:test';
-import { By } from 'selenium-webdriver';
-import { freePort, startApp } from '../harness.mjs';
+import { By, until } from 'selenium-webdriver';
+import { freePort, startApp, waitFor } from '../harness.mjs';
 
 // Two loopback servers that both allow any origin: only the policy can tell them apart.
 async function corsServer() {
@@ -37,18 +37,24 @@ const fetchFromPage = (url) =>
     url,
   );
 
+// The page draws a moment after it loads: every lookup waits for what it looks for.
+const located = (locator) => app.driver.wait(until.elementLocated(locator), 10000);
+
 test('the start page loads from the embedded assets with the title bar', async () => {
   assert.equal(await app.driver.getTitle(), 'Parvelo PDF');
   assert.equal(await app.driver.getCurrentUrl(), 'app://localhost/index.html');
-  const bar = await app.driver.findElement(By.css('header, [role="banner"]'));
+  const bar = await located(By.css('header, [role="banner"]'));
   assert.match(await bar.getText(), /Parvelo PDF/);
   for (const name of ['Settings', 'Minimize', 'Maximize', 'Close']) {
-    await app.driver.findElement(By.css(`button[aria-label="${name}"]`));
+    await located(By.css(`button[aria-label="${name}"]`));
   }
-  const iconLoaded = await app.driver.executeScript(
-    'const img = document.querySelector(\'img[src="/icon.png"]\'); return !!img && img.complete && img.naturalWidth === 128;',
+  await waitFor(
+    () =>
+      app.driver.executeScript(
+        'const img = document.querySelector(\'img[src="/icon.png"]\'); return !!img && img.complete && img.naturalWidth === 128;',
+      ),
+    'the application icon',
   );
-  assert.ok(iconLoaded, 'the application icon is served');
 });
 
 test('connections go only where the content policy allows', async () => {
@@ -59,6 +65,9 @@ test('connections go only where the content policy allows', async () => {
 
 test('an unknown path serves the start page', async () => {
   await app.driver.get('app://localhost/settings');
-  assert.equal(await app.driver.getTitle(), 'Parvelo PDF');
-  await app.driver.findElement(By.css('#root button[aria-label="Close"]'));
+  await waitFor(
+    async () => (await app.driver.getTitle()) === 'Parvelo PDF',
+    'the start page title',
+  );
+  await located(By.css('#root button[aria-label="Close"]'));
 });

@@ -57,13 +57,11 @@ test('the launch file opens, pages render, find lands on the match’s page, the
     await field.sendKeys('ZEBRA');
     await waitFor(() => textOnScreen(driver, '3 / 8'), 'the viewer to reach page 3', 20000);
 
+    // Quit at once after the change: the window waits for the page to finish writing it.
     await clickWhenReady(driver, button('Hide pages'));
-    await driver.findElement(button('Show pages'));
-    // WebKit writes local storage to disk on a one-second timer; quitting sooner can lose the flag.
-    await driver.sleep(2000);
+    await driver.wait(until.elementLocated(button('Show pages')), 10000);
     await app.stop({ keepHome: true });
     app = await startApp({ home: app.home });
-    await app.driver.findElement(By.css('body'));
     await launchAgain([onePage], { env: app.env, cwd: folder });
     await app.driver.wait(until.elementLocated(button('Show pages')), 20000);
   } finally {

@@ -2,7 +2,10 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { invoke } from './ipc';
 import { mergeClientSettings, readClientSettings } from './clientSettings';
 
-vi.mock('./ipc', () => ({ invoke: vi.fn() }));
+vi.mock('./ipc', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('./ipc')>()),
+  invoke: vi.fn(),
+}));
 
 // Resolves a few microtasks later, so overlapping read-modify-write cycles would interleave.
 const later = async <T>(value: T): Promise<T> => {
@@ -63,5 +66,27 @@ describe('mergeClientSettings', () => {
     await expect(first).rejects.toThrow('The settings file could not be saved.');
     await expect(second).resolves.toEqual({ theme: 'light', sidebar: false });
     expect(JSON.parse(stored)).toEqual({ theme: 'light', sidebar: false });
+  });
+
+  // The host awaits settle() before the window goes: a flag changed right before quitting must
+  // be on disk by then, not still between its read and its write.
+  it('lets the window settle only once every merge issued has been written', async () => {
+    let settled = false;
+    mergeClientSettings({ railOpen: false });
+    mergeClientSettings({ thumbsOpen: false });
+    const settling = window.__pvHost?.settle().then(() => {
+      settled = true;
+    });
+    expect(settling).toBeDefined();
+    await later(null);
+    expect(settled).toBe(false);
+    await settling;
+    expect(JSON.parse(stored)).toEqual({ theme: 'light', railOpen: false, thumbsOpen: false });
+  });
+
+  it('settles after a failed write too', async () => {
+    failNextWrite = true;
+    mergeClientSettings({ zoom: 2 }).catch(() => {});
+    await expect(window.__pvHost?.settle()).resolves.toBeUndefined();
   });
 });

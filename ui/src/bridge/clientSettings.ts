@@ -1,4 +1,4 @@
-import { invoke } from './ipc';
+import { invoke, onSettle } from './ipc';
 
 /** The page's own settings, stored by the host as one JSON object. */
 export type ClientSettings = Record<string, unknown>;
@@ -25,9 +25,15 @@ export async function writeClientSettings(settings: ClientSettings): Promise<voi
 // write drop the earlier one's keys. The tail never rejects, so one failed merge cannot wedge
 // every merge after it.
 let mergeTail: Promise<unknown> = Promise.resolve();
+let settleRegistered = false;
 
 /** Writes `partial` over the stored settings and resolves with what was written. */
 export function mergeClientSettings(partial: ClientSettings): Promise<ClientSettings> {
+  if (!settleRegistered) {
+    settleRegistered = true;
+    // A flag changed right before quitting is still being written; the window waits for it.
+    onSettle(() => mergeTail);
+  }
   const run = mergeTail.then(async () => {
     const merged = { ...(await readClientSettings()), ...partial };
     await writeClientSettings(merged);

@@ -16,6 +16,8 @@ interface PvHostEntryPoints {
   emit(event: string, payload: unknown): void;
   /** Always returns true: the page owns the decision and destroys the window itself. */
   closeRequested(): boolean;
+  /** Awaited by the host before the window goes: resolves once pending writes are done. */
+  settle(): Promise<void>;
 }
 
 interface Window {

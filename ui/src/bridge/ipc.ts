@@ -132,4 +132,23 @@ function closeRequested(): boolean {
   return true;
 }
 
-window.__pvHost = { emit, closeRequested };
+type Settler = () => Promise<unknown>;
+const settlers = new Set<Settler>();
+
+/**
+ * Registers work the page must finish before the window goes (a settings write in flight):
+ * the host awaits settle() before it destroys the window, however the window is closed.
+ */
+export function onSettle(settler: Settler): () => void {
+  settlers.add(settler);
+  return () => {
+    settlers.delete(settler);
+  };
+}
+
+/** Resolves once every registered piece of work has finished, failed or not. */
+async function settle(): Promise<void> {
+  await Promise.allSettled([...settlers].map((settler) => settler()));
+}
+
+window.__pvHost = { emit, closeRequested, settle };

@@ -18,8 +18,10 @@ import {
 const MINUTE = 60_000;
 const HOUR = 60 * MINUTE;
 
+const packageUrl = (version: string) => `https://dl.example.test/pdf/${version}/parvelo-pdf`;
+
 function offerOf(version: string): UpdateOffer {
-  return { version, currentVersion: '1.2.8', notes: null, date: null };
+  return { version, url: packageUrl(version), currentVersion: '1.2.8', notes: null, date: null };
 }
 
 /** A promise with its settle functions, for operations the test finishes by hand. */
@@ -60,22 +62,42 @@ describe('host operations', () => {
   });
 
   it.each([
-    { answer: { version: '1.3.0', currentVersion: '1.2.8', notes: 'Fixes', date: '2025-03-01' } },
-    { answer: { version: '1.3.0' } },
-  ])('a check answering $answer offers its version', async ({ answer }) => {
+    {
+      answer: {
+        version: '1.3.0',
+        url: packageUrl('1.3.0'),
+        currentVersion: '1.2.8',
+        notes: 'Fixes',
+        date: '2025-03-01',
+      },
+    },
+    { answer: { version: '1.3.0', url: packageUrl('1.3.0') } },
+  ])('a check answering $answer offers its version and package', async ({ answer }) => {
     post.mockResolvedValue(answer);
     const offer = await checkForUpdate();
-    expect(offer?.version).toBe('1.3.0');
+    expect(offer).toMatchObject({ version: '1.3.0', url: packageUrl('1.3.0') });
     expect(sent()).toEqual(['update_check']);
   });
 
   it.each([
     { case: 'no update', reply: () => Promise.resolve(null) },
     { case: 'an answer without a version', reply: () => Promise.resolve({ notes: 'x' }) },
-    { case: 'a failed check', reply: () => Promise.reject('Could not reach the update server.') },
+    { case: 'an answer without a package', reply: () => Promise.resolve({ version: '1.3.0' }) },
   ])('$case gives no offer', async ({ reply }) => {
     post.mockImplementation(reply);
     await expect(checkForUpdate()).resolves.toBeNull();
+  });
+
+  it('rejects with the host’s sentence when the check fails: that is not “up to date”', async () => {
+    post.mockImplementation(() => Promise.reject('Could not check for updates.'));
+    await expect(checkForUpdate()).rejects.toThrow('Could not check for updates.');
+  });
+
+  it('installs exactly the offered version and package', async () => {
+    await installUpdate(offerOf('1.3.0'));
+    expect(post.mock.calls.map(([message]) => message)).toEqual([
+      { cmd: 'update_install', args: { version: '1.3.0', url: packageUrl('1.3.0') } },
+    ]);
   });
 
   it('reports the download’s progress, then 100 % when installed', async () => {
@@ -115,7 +137,7 @@ describe('host operations', () => {
     post.mockImplementation(({ cmd }) =>
       cmd === 'update_install'
         ? Promise.reject('The update’s signature is not valid.')
-        : Promise.resolve({ version: '1.3.0' }),
+        : Promise.resolve(offerOf('1.3.0')),
     );
     const progress = vi.fn();
     await expect(installUpdate(offerOf('1.3.0'), progress)).rejects.toThrow(
@@ -127,7 +149,7 @@ describe('host operations', () => {
 
   it('offers nothing more for a version installed in this run, but does offer a newer one', async () => {
     let feed = '1.3.0';
-    post.mockImplementation(async ({ cmd }) => (cmd === 'update_check' ? { version: feed } : null));
+    post.mockImplementation(async ({ cmd }) => (cmd === 'update_check' ? offerOf(feed) : null));
     await installUpdate(offerOf('1.3.0'));
     await expect(checkForUpdate()).resolves.toBeNull();
     feed = '1.3.1';
@@ -196,6 +218,15 @@ describe('update bar model', () => {
     expect(visible()).toBe(true);
     feed = null;
     await advance(CHECK_INTERVAL_MS);
+    expect(visible()).toBe(false);
+  });
+
+  it('offers nothing, silently, after a failed check', async () => {
+    await advance(FIRST_CHECK_DELAY_MS);
+    expect(visible()).toBe(true);
+    operations.check.mockRejectedValue(new Error('Could not check for updates.'));
+    await advance(CHECK_INTERVAL_MS);
+    expect(operations.check).toHaveBeenCalledTimes(2);
     expect(visible()).toBe(false);
   });
 

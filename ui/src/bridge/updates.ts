@@ -3,6 +3,8 @@ import { invoke, listen } from './ipc';
 /** An update the host's updater found: newer than the running version. */
 export interface UpdateOffer {
   version: string;
+  /** The package the host offered; an install names it so the host installs exactly this. */
+  url: string;
   currentVersion: string;
   notes: string | null;
   date: string | null;
@@ -25,22 +27,22 @@ function asOffer(value: unknown): UpdateOffer | null {
   if (typeof value !== 'object' || value === null) return null;
   const found = value as Record<string, unknown>;
   if (typeof found.version !== 'string' || found.version === '') return null;
+  if (typeof found.url !== 'string' || found.url === '') return null;
   return {
     version: found.version,
+    url: found.url,
     currentVersion: optionalText(found.currentVersion) ?? '',
     notes: optionalText(found.notes),
     date: optionalText(found.date),
   };
 }
 
-/** The update on offer, or null. Any failure of the check (network, feed, server) means none. */
+/**
+ * The update on offer, or null when the feed offers nothing newer. Rejects when the check
+ * itself fails (network, feed, server): that is not the same as being up to date.
+ */
 export async function checkForUpdate(): Promise<UpdateOffer | null> {
-  let offer: UpdateOffer | null;
-  try {
-    offer = asOffer(await invoke<unknown>('update_check'));
-  } catch {
-    return null;
-  }
+  const offer = asOffer(await invoke<unknown>('update_check'));
   return offer && offer.version !== installedVersion ? offer : null;
 }
 
@@ -69,7 +71,7 @@ export async function installUpdate(
     if (fraction !== null) onProgress?.(fraction);
   });
   try {
-    await invoke<null>('update_install');
+    await invoke<null>('update_install', { version: offer.version, url: offer.url });
   } finally {
     stop();
   }
@@ -179,11 +181,12 @@ export class UpdateBarModel {
 
   /**
    * Overlapping checks each replace the offer when they finish, so the later finisher wins; one
-   * that finds nothing hides the bar, even during an install.
+   * that finds nothing hides the bar, even during an install. The bar says nothing of a failed
+   * check: it offers nothing then.
    */
   async check(): Promise<void> {
     this.set({ lastCheckStart: Date.now() });
-    const offer = await this.operations.check();
+    const offer = await this.operations.check().catch(() => null);
     this.set({ offer });
   }
 

@@ -1,11 +1,19 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { useEffect } from 'react';
+import { ErrorBoundary } from './document/ErrorBoundary';
 import { Shell } from './Shell';
 import { DocumentProvider, PasswordPrompt } from './store';
+
+// Each case draws the whole workspace, the first one cold; on a machine shared by several builds
+// that alone has taken five seconds.
+vi.setConfig({ testTimeout: 20_000 });
 
 // A host that answers the commands the workspace sends, with one document per path.
 let settings: Record<string, unknown>;
 let nextBlob: number;
+let startupFile: string | null;
+const failing = new Set<string>();
 let post: ReturnType<typeof vi.fn<(message: PvHostMessage) => Promise<unknown>>>;
 const locked = new Set<string>();
 const sent = (cmd: string) =>
@@ -14,8 +22,11 @@ const sent = (cmd: string) =>
 beforeEach(() => {
   settings = {};
   nextBlob = 1;
+  startupFile = '/docs/report.pdf';
+  failing.clear();
   locked.clear();
   post = vi.fn(async ({ cmd, args }: PvHostMessage): Promise<unknown> => {
+    if (failing.has(cmd)) throw new Error(`[internal] ${cmd} failed`);
     switch (cmd) {
       case 'config_get':
         return JSON.stringify(settings);
@@ -23,7 +34,9 @@ beforeEach(() => {
         settings = JSON.parse(String(args.data)) as Record<string, unknown>;
         return null;
       case 'startup_file':
-        return locked.size > 0 ? '/docs/secret.pdf' : '/docs/report.pdf';
+        return locked.size > 0 ? '/docs/secret.pdf' : startupFile;
+      case 'dialog_open':
+        return '/docs/picked.pdf';
       case 'blob_read_path':
         return { id: nextBlob++, size: 2048 };
       case 'renderer_open':
@@ -50,6 +63,20 @@ beforeEach(() => {
 });
 
 afterEach(cleanup);
+
+async function openLockedWorkspace() {
+  locked.add('/docs/secret.pdf');
+  render(
+    <DocumentProvider>
+      <Shell />
+      <PasswordPrompt />
+    </DocumentProvider>,
+  );
+  const field = await screen.findByLabelText('Password');
+  fireEvent.change(field, { target: { value: 'sesame' } });
+  fireEvent.click(screen.getByRole('button', { name: 'Open' }));
+  return screen.findByRole('button', { name: 'Save as…' });
+}
 
 async function openWorkspace() {
   render(
@@ -117,18 +144,7 @@ describe('the document view', () => {
   );
 
   it('shows only the password notice for a tool picked on an encrypted document', async () => {
-    locked.add('/docs/secret.pdf');
-    render(
-      <DocumentProvider>
-        <Shell />
-        <PasswordPrompt />
-      </DocumentProvider>,
-    );
-    const field = await screen.findByLabelText('Password');
-    fireEvent.change(field, { target: { value: 'sesame' } });
-    fireEvent.click(screen.getByRole('button', { name: 'Open' }));
-    await screen.findByRole('button', { name: 'Save as…' });
-
+    await openLockedWorkspace();
     fireEvent.click(screen.getByRole('button', { name: 'Watermark PDF' }));
     expect(await screen.findByText('Password-protected')).toBeTruthy();
     expect(screen.queryByRole('region', { name: 'Watermark PDF' })).toBeNull();
@@ -136,9 +152,21 @@ describe('the document view', () => {
 
   it('zooms in steps between 25 % and 400 % and remembers a hidden pages pane', async () => {
     await openWorkspace();
-    for (let i = 0; i < 6; i += 1)
-      fireEvent.click(screen.getByRole('button', { name: 'Zoom out' }));
+    const zoomIn = screen.getByRole('button', { name: 'Zoom in' });
+    const zoomOut = screen.getByRole('button', { name: 'Zoom out' });
+    fireEvent.click(zoomIn);
+    expect(screen.getByText('115%')).toBeTruthy();
+    fireEvent.click(zoomOut);
+    fireEvent.click(zoomOut);
+    expect(screen.getByText('85%')).toBeTruthy();
+    for (let i = 0; i < 6; i += 1) fireEvent.click(zoomOut);
     expect(screen.getByText('25%')).toBeTruthy();
+    // 25 % + 25 steps of 15 % reach 400 %; further steps stay there.
+    for (let i = 0; i < 24; i += 1) fireEvent.click(zoomIn);
+    expect(screen.getByText('385%')).toBeTruthy();
+    fireEvent.click(zoomIn);
+    fireEvent.click(zoomIn);
+    expect(screen.getByText('400%')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Fit width' }));
     expect(screen.getByText('100%')).toBeTruthy();
 
@@ -146,5 +174,113 @@ describe('the document view', () => {
     expect(screen.getByRole('button', { name: 'Show pages' })).toBeTruthy();
     await waitFor(() => expect(settings.thumbsOpen).toBe(false));
     await act(async () => {});
+  });
+});
+
+// Behaviours of the shell that a one-line change would break unseen: each case acts as the
+// user does and checks what the user sees.
+describe('shell behaviours', () => {
+  const pressCtrlF = () => fireEvent.keyDown(window, { key: 'f', ctrlKey: true });
+  const findField = () => screen.queryByRole('textbox', { name: 'Find in document' });
+  const dropFiles = (paths: string[]) =>
+    act(async () => window.__pvHost?.emit('file-drop', { paths }));
+  const opened = (path: string) => sent('blob_read_path').filter((args) => args.path === path);
+
+  it.each<{ behaviour: string; run: () => Promise<void> }>([
+    {
+      behaviour: 'picking a tool outside the chosen group tab moves the tab to its group',
+      run: async () => {
+        await openLockedWorkspace();
+        fireEvent.click(screen.getByRole('tab', { name: 'Organize' }));
+        fireEvent.click(screen.getByRole('button', { name: 'Reverse pages' }));
+        fireEvent.click(await screen.findByRole('button', { name: 'Unlock PDF' }));
+        await waitFor(() =>
+          expect(screen.getByRole('tab', { name: 'Secure' }).getAttribute('aria-selected')).toBe(
+            'true',
+          ),
+        );
+      },
+    },
+    {
+      behaviour: 'a tool started from home is picked once its file opens',
+      run: async () => {
+        startupFile = null;
+        render(
+          <DocumentProvider>
+            <Shell />
+          </DocumentProvider>,
+        );
+        fireEvent.click(await screen.findByRole('button', { name: /^All \d+ tools →$/ }));
+        fireEvent.click(screen.getByRole('button', { name: 'Watermark PDF' }));
+        expect(await screen.findByRole('region', { name: 'Watermark PDF' })).toBeTruthy();
+        expect(opened('/docs/picked.pdf')).toHaveLength(1);
+      },
+    },
+    {
+      behaviour: 'dropped files are ignored while a tool is docked, and opened once it closes',
+      run: async () => {
+        await openWorkspace();
+        fireEvent.click(screen.getByRole('button', { name: 'Watermark PDF' }));
+        const dock = await screen.findByRole('region', { name: 'Watermark PDF' });
+        await dropFiles(['/docs/dropped.pdf']);
+        expect(opened('/docs/dropped.pdf')).toEqual([]);
+        fireEvent.click(within(dock).getByRole('button', { name: 'Close' }));
+        await dropFiles(['/docs/dropped.pdf']);
+        await waitFor(() => expect(opened('/docs/dropped.pdf')).toHaveLength(1));
+      },
+    },
+    {
+      behaviour: 'Ctrl+F does nothing while the password notice shows, and finds once it closes',
+      run: async () => {
+        await openLockedWorkspace();
+        fireEvent.click(screen.getByRole('button', { name: 'Watermark PDF' }));
+        const notice = await screen.findByRole('region', { name: 'Password-protected' });
+        pressCtrlF();
+        expect(findField()).toBeNull();
+        fireEvent.click(within(notice).getByRole('button', { name: 'Close' }));
+        pressCtrlF();
+        await waitFor(() => expect(findField()).not.toBeNull());
+      },
+    },
+    {
+      behaviour: 'a one-click tool that fails says the document has not been changed',
+      run: async () => {
+        failing.add('pdf_reverse_pages');
+        await openWorkspace();
+        fireEvent.click(screen.getByRole('button', { name: 'Reverse pages' }));
+        const panel = await screen.findByRole('region', { name: 'Reverse pages' });
+        await within(panel).findByText('The document has not been changed.');
+        expect(within(panel).queryByText('Working…')).toBeNull();
+        expect((screen.getByRole('button', { name: 'Undo' }) as HTMLButtonElement).disabled).toBe(
+          true,
+        );
+      },
+    },
+    {
+      behaviour: '“Try again” after a drawing failure builds the window afresh',
+      run: async () => {
+        let broken = true;
+        let starts = 0;
+        function Window() {
+          if (broken) throw new Error('drawing failed');
+          useEffect(() => {
+            starts += 1;
+          }, []);
+          return <p>Workspace</p>;
+        }
+        render(
+          <ErrorBoundary>
+            <Window />
+          </ErrorBoundary>,
+        );
+        expect(screen.getByText('Something went wrong on this screen.')).toBeTruthy();
+        broken = false;
+        fireEvent.click(screen.getByRole('button', { name: 'Try again' }));
+        expect(screen.getByText('Workspace')).toBeTruthy();
+        expect(starts).toBe(1);
+      },
+    },
+  ])('$behaviour', async ({ run }) => {
+    await run();
   });
 });

@@ -1,6 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDocument, type DocumentContextValue } from '../../shell/store';
+import { findTool } from '../../shell/tools';
 import { ToolDock } from './ToolDock';
 import { installTestHost, testDocument, type TestHost } from './testHost';
 
@@ -17,7 +18,7 @@ const PANELS = [
   },
   {
     toolId: 'stamp-pdf',
-    title: 'Stamp PDF',
+    title: 'Stamp',
     command: 'pdf_add_stamp',
     field: 'Stamp text',
     action: 'Add stamp',
@@ -46,11 +47,13 @@ describe.each(PANELS)('the $title panel', (panel) => {
     render(
       <ToolDock
         toolId={panel.toolId}
-        title={panel.title}
+        title={findTool(panel.toolId)?.name ?? ''}
         doc={testDocument({ blobId: 12 })}
         onClose={() => {}}
       />,
     );
+    // Titled as the shell titles it, from the tool table: a wrong name shows here.
+    expect(screen.getByRole('region', { name: panel.title })).toBeTruthy();
     return {
       field: screen.getByLabelText(panel.field) as HTMLInputElement,
       apply: screen.getByRole('button', { name: panel.action }) as HTMLButtonElement,

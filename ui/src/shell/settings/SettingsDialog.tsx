@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { appVersion, isMacPlatform, openDefaultAppsSettings } from '../../bridge';
 import { setUsageSharing, usageSharingAllowed } from '../../bridge/telemetry';
-import { openWebPage } from '../../bridge/webSite';
+import { openWebPage } from '../../bridge/endpoints';
 import {
   scaleLabel,
   SCALE_STEPS,

@@ -6,6 +6,7 @@ type ControlState =
   | { kind: 'idle' }
   | { kind: 'checking' }
   | { kind: 'none' }
+  | { kind: 'failed' }
   | { kind: 'available'; offer: UpdateOffer }
   | { kind: 'updating'; offer: UpdateOffer; progress: number };
 
@@ -27,7 +28,14 @@ export function UpdateControl() {
 
   const check = async () => {
     show({ kind: 'checking' });
-    const offer = await checkForUpdate();
+    let offer: UpdateOffer | null;
+    try {
+      offer = await checkForUpdate();
+    } catch {
+      // Offline or a broken feed: saying "Up to date" would report a failure as a success.
+      show({ kind: 'failed' });
+      return;
+    }
     show(offer ? { kind: 'available', offer } : { kind: 'none' });
   };
 
@@ -57,6 +65,12 @@ export function UpdateControl() {
       return (
         <button type="button" className="link-button" onClick={() => void check()}>
           Up to date · Check again
+        </button>
+      );
+    case 'failed':
+      return (
+        <button type="button" className="link-button" onClick={() => void check()}>
+          Could not check for updates · Check again
         </button>
       );
     case 'available':

@@ -7,6 +7,7 @@ import {
 } from '../../bridge/updates';
 import { installScaleShortcuts } from '../appearance';
 import { quitQuestion } from '../store/QuitDialog';
+import { forgetEndpoints } from '../../bridge/endpoints';
 import { forgetLicenseNotices } from './licenses';
 import { RestartGuard } from './RestartGuard';
 import { SettingsDialog } from './SettingsDialog';
@@ -41,6 +42,7 @@ beforeEach(() => {
   documentState.dirtyCount = 0;
   forgetInstalledUpdate();
   forgetLicenseNotices();
+  forgetEndpoints();
   replies = new Map<string, Reply>([['app_version', () => '1.2.8']]);
   post = vi.fn(async ({ cmd, args }: PvHostMessage) => {
     const reply = replies.get(cmd);
@@ -220,13 +222,18 @@ describe('about section', () => {
     expect(dialog.querySelector('.about-version')).toBeNull();
   });
 
+  // The web origin is the host's setting, not a copy in the page.
   it.each([
-    ['Terms ↗', 'https://parvelo.com/terms'],
-    ['Privacy ↗', 'https://parvelo.com/privacy'],
-  ])('"%s" opens %s in the browser', (name, url) => {
+    ['Terms ↗', 'https://web.example.test/terms'],
+    ['Privacy ↗', 'https://web.example.test/privacy'],
+  ])('"%s" opens %s in the browser', async (name, url) => {
+    replies.set('app_endpoints', () => ({
+      apiBase: 'https://api.example.test/api',
+      webOrigin: 'https://web.example.test',
+    }));
     const { dialog } = openSettings();
     fireEvent.click(within(dialog).getByRole('button', { name }));
-    expect(sent('open_url')).toEqual([{ url }]);
+    await waitFor(() => expect(sent('open_url')).toEqual([{ url }]));
   });
 
   describe('licences view', () => {
@@ -287,7 +294,13 @@ describe('about section', () => {
 });
 
 describe('update control', () => {
-  const offer = { version: '1.3.0', currentVersion: '1.2.8', notes: null, date: null };
+  const offer = {
+    version: '1.3.0',
+    url: 'https://dl.example.test/pdf/1.3.0/parvelo-pdf',
+    currentVersion: '1.2.8',
+    notes: null,
+    date: null,
+  };
 
   async function reachAvailable(dialog: HTMLElement) {
     replies.set('update_check', () => offer);
@@ -313,11 +326,18 @@ describe('update control', () => {
     expect(sent('update_check')).toHaveLength(2);
   });
 
-  it('shows “Up to date · Check again” after a failed check', async () => {
-    replies.set('update_check', () => Promise.reject('Could not reach the update server.'));
+  it('says that a failed check failed, never “Up to date”, and checks again on request', async () => {
+    replies.set('update_check', () => Promise.reject('Could not check for updates.'));
     const { dialog } = openSettings();
     fireEvent.click(within(dialog).getByRole('button', { name: 'Check for updates' }));
-    await within(dialog).findByRole('button', { name: 'Up to date · Check again' });
+    const again = await within(dialog).findByRole('button', {
+      name: 'Could not check for updates · Check again',
+    });
+    expect(within(dialog).queryByText(/Up to date/)).toBeNull();
+
+    replies.set('update_check', () => offer);
+    fireEvent.click(again);
+    await within(dialog).findByRole('button', { name: 'Update to 1.3.0' });
   });
 
   it('shows the download’s percentage and returns to the offer when the install fails', async () => {
@@ -356,7 +376,7 @@ describe('update control', () => {
     expect(within(dialog).getByRole('button', { name: 'Up to date · Check again' })).toBeTruthy();
 
     // A second install (a newer version) asks again.
-    replies.set('update_check', () => ({ ...offer, version: '1.3.1' }));
+    replies.set('update_check', () => ({ ...offer, version: '1.3.1', url: `${offer.url}-1.3.1` }));
     fireEvent.click(within(dialog).getByRole('button', { name: 'Up to date · Check again' }));
     fireEvent.click(await within(dialog).findByRole('button', { name: 'Update to 1.3.1' }));
     question = await screen.findByRole('dialog', { name: 'Unsaved changes' });
@@ -379,7 +399,15 @@ describe('update bar', () => {
     feed = '1.3.0';
     operations = {
       check: vi.fn(async () =>
-        feed ? { version: feed, currentVersion: '1.2.8', notes: null, date: null } : null,
+        feed
+          ? {
+              version: feed,
+              url: `https://dl.example.test/${feed}`,
+              currentVersion: '1.2.8',
+              notes: null,
+              date: null,
+            }
+          : null,
       ),
       install: vi.fn(async () => {}),
     };
