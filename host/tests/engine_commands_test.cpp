@@ -3,7 +3,10 @@
 #include <future>
 #include <string>
 
+#include <glib.h>
+
 #include "engine_service/engine_commands.h"
+#include "pv/assembly.h"
 #include "pdf_fixtures.h"
 
 namespace pv {
@@ -105,6 +108,35 @@ TEST_F(EngineCommandsWithShortTextLimit, ADocumentWhoseTextRanOutOfTimeFailsAtOn
   }
   const auto plain = put(test::makePdf(1, "plain"));
   EXPECT_EQ(call("pdf_find_text", {{"id", plain}, {"term", "plain1"}}).value.size(), 1u);
+}
+
+}  // namespace
+}  // namespace pv
+
+namespace pv {
+namespace {
+
+TEST_F(EngineCommandsTest, ImagesAndScansBecomeANewDocument) {
+  // A 1 × 1 PNG with an alpha channel.
+  gsize length = 0;
+  guchar* png = g_base64_decode(
+      "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNkYPhfDwAChwGA60e6kgAAAABJRU5ErkJggg==",
+      &length);
+  const auto image = put(Bytes(png, png + length));
+  g_free(png);
+  const Reply made = call("pdf_images_to_pdf",
+                          {{"images", json::array({{{"id", image}, {"name", "dot.png"}, {"type", "image/png"}, {"rotation", 90}}})}});
+  ASSERT_EQ(made.kind, Reply::Kind::Json) << made.message;
+  EXPECT_EQ(countPages(*blobs_.get(made.value["id"].get<std::uint64_t>())), 1);
+
+  const Reply scanned = call("pdf_scan_to_pdf", {{"images", json::array({{{"id", image}, {"width", 1}, {"height", 1}, {"type", "image/png"}}})},
+                                                 {"pageSize", "a4"}});
+  ASSERT_EQ(scanned.kind, Reply::Kind::Json) << scanned.message;
+
+  const Reply mislabelled = call("pdf_images_to_pdf", {{"images", json::array({{{"id", image}, {"name", "dot.jpg"}, {"type", "image/jpeg"}}})}});
+  EXPECT_EQ(mislabelled.message.rfind("[parse] ", 0), 0u) << mislabelled.message;
+  const Reply badSize = call("pdf_scan_to_pdf", {{"images", json::array()}, {"pageSize", "letter"}});
+  EXPECT_EQ(badSize.message.rfind("[invalid-argument] ", 0), 0u) << badSize.message;
 }
 
 }  // namespace
