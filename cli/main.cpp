@@ -24,6 +24,7 @@
 #include "pv/crop.h"
 #include "pv/error.h"
 #include "pv/files.h"
+#include "pv/images.h"
 #include "pv/marking.h"
 #include "pv/page_lists.h"
 #include "pv/render.h"
@@ -45,6 +46,9 @@ Commands:
   find FILE TERM                       where TERM occurs: page and box per line (TERM is
                                        trimmed of spaces, as in the app's find bar)
   merge FILE... -o OUT                 all pages of every FILE, in order
+  images IMAGE... -o OUT               one page per PNG, JPEG or WebP image, in order, as
+                                       large in points as the image is in pixels; -a turns
+                                       every page
   extract FILE -p PAGES -o OUT         the listed pages, ascending
   reverse FILE -o OUT                  the pages from last to first
   rotate FILE -a ANGLE [-p PAGES] -o OUT
@@ -345,6 +349,17 @@ int run(const Options& o) {
       std::printf("page %d: x %.4f y %.4f w %.4f h %.4f\n", match.page + 1, match.box.nx,
                   match.box.ny, match.box.nw, match.box.nh);
     }
+  } else if (o.command == "images") {
+    need(o, Files::Several, true);
+    if (o.angle % 90 != 0) throw UsageError("the angle must be a multiple of 90");
+    std::vector<pv::Bytes> images;
+    std::vector<pv::ImageEntry> entries;
+    images.reserve(o.files.size());
+    for (const auto& file : o.files) {
+      images.push_back(readFile(file));
+      entries.push_back({std::filesystem::path(file).filename().string(), "", images.back(), o.angle});
+    }
+    writeFile(*o.output, pv::imagesToPdf(entries));
   } else if (o.command == "merge") {
     need(o, Files::Several, true);
     std::vector<std::unique_ptr<MappedFile>> files;

@@ -29,6 +29,11 @@ check "info" 0 "$pvpdf" info "$work/doc.pdf"
 has "info" "pages: 3" "$work/out"
 check "merge" 0 "$pvpdf" merge "$work/doc.pdf" "$work/doc.pdf" -o "$work/merged.pdf"
 [ "$(qpdf --show-npages "$work/merged.pdf")" = 6 ] || { echo "FAIL: merge page count"; failures=$((failures + 1)); }
+check "render a picture" 0 "$pvpdf" render "$work/doc.pdf" -p 1 -w 50 -o "$work/pic-%d.png"
+check "images" 0 "$pvpdf" images "$work/pic-1.png" "$work/pic-1.png" -a 90 -o "$work/pictures.pdf"
+[ "$(qpdf --show-npages "$work/pictures.pdf")" = 2 ] || { echo "FAIL: images page count"; failures=$((failures + 1)); }
+cp "$work/junk.pdf" "$work/junk.png"
+check "a file that is no image" 1 "$pvpdf" images "$work/junk.png" -o "$work/x.pdf"
 check "extract" 0 "$pvpdf" extract "$work/doc.pdf" -p "3, 1" -o "$work/two.pdf"
 check "extracted text" 0 "$pvpdf" text "$work/two.pdf"
 has "extract keeps ascending order" "page 1 needle" "$work/out"
