@@ -8,6 +8,7 @@
 #include "ops/qpdf_guard.h"
 #include "pdf/qpdf_document.h"
 #include "pv/error.h"
+#include "syntax/pdf_number.h"
 
 namespace pv {
 namespace {
@@ -93,6 +94,7 @@ PageBox cropPageBox(const CropPage& page, const NormRect& rect) {
 }
 
 Bytes cropPages(ByteView input, const std::function<std::optional<NormRect>(int)>& rectFor) {
+  const pdf::ClassicNumbers numbers;
   return ops::guarded([&] {
     auto pdf = pdf::load(input, pdf::LoadMode::Strict);
     const auto& pages = pdf->getAllPages();
