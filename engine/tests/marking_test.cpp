@@ -234,6 +234,36 @@ TEST(Marking, SharedInheritedAndClashingResourcesKeepWhatTheyHad) {
   expectSound(result);
 }
 
+TEST(Marking, ResourcesInheritedDirectlyFromThePageTreeStayOneDictionary) {
+  // inherited-direct-resources: every page takes one direct /Resources from the page tree. A copy
+  // per page repeated its whole content in every page of the result; a 370 KB file of 3000 pages
+  // took 7 GB to mark.
+  std::string states;
+  for (int i = 0; i < 200; ++i) states += "/G" + std::to_string(i) + " << /ca 0.5 >> ";
+  const auto source = test::pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 /MediaBox [0 0 300 300]"
+      " /Resources << /Font << /F1 3 0 R >> /ExtGState << " + states + ">> >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+      stream("BT /F1 12 Tf 20 250 Td (inherited) Tj ET"),
+  });
+  const auto result = addWatermark(source, "W");
+  auto pdf = parse(result);
+  std::set<QPDFObjGen> resources;
+  for (int i = 0; i < 3; ++i) {
+    auto own = pageOf(*pdf, i).getKey("/Resources");
+    ASSERT_TRUE(own.isIndirect()) << "page " << i;
+    resources.insert(own.getObjGen());
+    EXPECT_EQ(own.getKey("/ExtGState").getKeys().size(), 201u) << "theirs and ours";
+    EXPECT_NE(pageText(result, i).find("inherited"), std::string::npos);
+  }
+  EXPECT_EQ(resources.size(), 1u);
+  expectSound(result);
+}
+
 // ---- Where marks land on the page as the viewer shows it ---------------------------------------
 
 // A mark as the renderer's text extraction sees it: where its first character starts, in points

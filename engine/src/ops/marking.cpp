@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "fonts/standard_font.h"
 #include "ops/qpdf_guard.h"
@@ -371,6 +372,17 @@ class Deflater {
   z_stream stream_{};
 };
 
+// The page, or the page-tree node it inherits /Resources from; null when neither has any.
+QPDFObjectHandle resourceOwner(QPDFObjectHandle page) {
+  std::set<QPDFObjGen> seen;
+  for (auto node = page; node.isDictionary(); node = node.getKey("/Parent")) {
+    if (node.hasKey("/Resources")) return node;
+    // A /Parent chain that loops is damage; such a page has no resources to inherit.
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) break;
+  }
+  return QPDFObjectHandle::newNull();
+}
+
 // Adds marks to pages of one document. The font and opacity objects are made once per document
 // and shared by every page; so are the two streams that wrap the old content in q … Q.
 class MarkWriter {
@@ -379,11 +391,23 @@ class MarkWriter {
 
   // Gives the page resources for its marks and returns their names.
   Names prepare(QPDFObjectHandle page) {
-    auto resources = QPDFPageObjectHelper(page).getAttribute("/Resources", false);
-    // Pages that share one resource dictionary keep sharing one, with our entries added.
-    const bool shared = resources.isIndirect() && resources.isDictionary();
+    auto owner = resourceOwner(page);
+    auto resources = owner.isDictionary() ? owner.getKey("/Resources") : owner;
+    // Pages that share one resource dictionary keep sharing one, with our entries added. A
+    // direct dictionary that pages inherit from the page tree is shared too: a copy per page
+    // would repeat it in every page of the result (a 370 KB file of 3000 pages grew to 27 MB
+    // and took 7 GB to write).
+    std::optional<QPDFObjGen> sharedAs;
+    if (resources.isDictionary()) {
+      if (resources.isIndirect()) {
+        sharedAs = resources.getObjGen();
+      } else if (owner.getObjGen() != page.getObjGen()) {
+        sharedAs = owner.getObjGen();
+      }
+    }
+    const bool shared = sharedAs.has_value();
     if (shared) {
-      auto cached = shared_.find(resources.getObjGen());
+      auto cached = shared_.find(*sharedAs);
       if (cached != shared_.end()) {
         page.replaceKey("/Resources", cached->second.first);
         return cached->second.second;
@@ -399,7 +423,7 @@ class MarkWriter {
     if (needs_.opacityKey) names.opacity = addResource(fresh, "/ExtGState", "PvGS", opacity());
     if (shared) {
       fresh = pdf_.makeIndirectObject(fresh);
-      shared_.emplace(resources.getObjGen(), std::make_pair(fresh, names));
+      shared_.emplace(*sharedAs, std::make_pair(fresh, names));
     }
     page.replaceKey("/Resources", fresh);
     return names;
