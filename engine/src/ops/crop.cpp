@@ -40,6 +40,14 @@ PageBox currentBox(QPDFObjectHandle page, int index) {
   return result;
 }
 
+QPDFObjectHandle boxArray(const PageBox& box) {
+  auto array = QPDFObjectHandle::newArray();
+  for (const double value : {box.x0, box.y0, box.x1, box.y1}) {
+    array.appendItem(QPDFObjectHandle::newReal(pdf::formatReal(value)));
+  }
+  return array;
+}
+
 }  // namespace
 
 bool isNoopCrop(const NormRect& r) {
@@ -109,8 +117,7 @@ Bytes cropPages(ByteView input, const std::function<std::optional<NormRect>(int)
       QPDFObjectHandle page = pages[static_cast<std::size_t>(i)];
       const CropPage current{currentBox(page, i), pdf::currentRotation(page)};
       const PageBox box = cropPageBox(current, *rect);
-      page.replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(
-                                      QPDFObjectHandle::Rectangle(box.x0, box.y0, box.x1, box.y1)));
+      page.replaceKey("/CropBox", boxArray(box));
     }
     pdf::stampInformation(*pdf);
     return pdf::save(*pdf);

@@ -482,7 +482,8 @@ class MarkWriter {
   QPDFObjectHandle opacity() {
     if (!opacity_.isInitialized()) {
       auto state = QPDFObjectHandle::parse("<< /Type /ExtGState >>");
-      state.replaceKey(needs_.opacityKey, QPDFObjectHandle::newReal(needs_.opacity, 2));
+      state.replaceKey(needs_.opacityKey,
+                       QPDFObjectHandle::newReal(pdf::formatReal(needs_.opacity)));
       opacity_ = pdf_.makeIndirectObject(state);
     }
     return opacity_;
