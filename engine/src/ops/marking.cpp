@@ -401,7 +401,7 @@ class MarkWriter {
     if (resources.isDictionary()) {
       if (resources.isIndirect()) {
         sharedAs = resources.getObjGen();
-      } else if (owner.getObjGen() != page.getObjGen()) {
+      } else if (owner.isIndirect() && owner.getObjGen() != page.getObjGen()) {
         sharedAs = owner.getObjGen();
       }
     }
