@@ -259,8 +259,10 @@ TEST(Compress, OnlyAResultSmallerThanTheSourceIsOffered) {
     bool smaller;
   };
   const Case cases[] = {
-      {"text pages grow as pictures", pagesPdf({{"/MediaBox [0 0 612 792]", kText},
-                                                {"/MediaBox [0 0 612 792]", kText}}),
+      {"text pages grow as pictures",
+       pagesPdf({{"/MediaBox [0 0 612 792]", kText},
+                 {"/MediaBox [0 0 612 792]", kText},
+                 {"/MediaBox [0 0 612 792]", kText}}),
        false},
       {"a raw image shrinks", rawGradientPdf(), true},
   };
@@ -269,16 +271,18 @@ TEST(Compress, OnlyAResultSmallerThanTheSourceIsOffered) {
     std::vector<int> progress;
     const auto outcome = compressIfSmaller(c.source, kCompressLight,
                                            [&](int done, int) { progress.push_back(done); });
-    EXPECT_FALSE(progress.empty()) << "the pages are still drawn and reported";
     EXPECT_EQ(outcome.sizeBefore, c.source.size());
-    EXPECT_EQ(outcome.sizeAfter, compressPages(c.source, kCompressLight).size());
     EXPECT_EQ(outcome.bytes.has_value(), c.smaller);
     if (c.smaller) {
+      EXPECT_EQ(progress, (std::vector<int>{1}));
+      EXPECT_EQ(outcome.sizeAfter, compressPages(c.source, kCompressLight).size());
       EXPECT_LT(outcome.sizeAfter, outcome.sizeBefore);
       EXPECT_EQ(outcome.bytes->size(), outcome.sizeAfter);
       expectSound(*outcome.bytes);
     } else {
       EXPECT_GE(outcome.sizeAfter, outcome.sizeBefore);
+      // The first page's picture already outweighs the whole source: the rest are not drawn.
+      EXPECT_TRUE(progress.empty()) << progress.size();
     }
   }
 }

@@ -34,16 +34,18 @@ Bytes compressPages(ByteView pdf, const CompressionLevel& level,
                     const std::function<void(int, int)>& progress = {});
 
 // What compressing a document came to: the new bytes only when they are smaller than the source,
-// and both sizes in bytes either way.
+// and both sizes in bytes.
 struct CompressOutcome {
   std::optional<Bytes> bytes;
   std::size_t sizeBefore = 0;
-  std::size_t sizeAfter = 0;  // of the pictured document, also when it is not kept
+  // The new document's size; when it is not kept, at least sizeBefore (drawing stops there).
+  std::size_t sizeAfter = 0;
 };
 
 // compressPages, keeping its result only when it is smaller than the source: pictures of text
 // pages easily outweigh the text, and a "compressed" document that grew has lost its text for
-// nothing.
+// nothing. Drawing stops as soon as the pictures outweigh the source, so `progress` may not
+// reach the page count.
 CompressOutcome compressIfSmaller(ByteView pdf, const CompressionLevel& level,
                                   const std::function<void(int, int)>& progress = {});
 

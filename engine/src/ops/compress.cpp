@@ -5,6 +5,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
@@ -95,16 +96,15 @@ void addPicturePage(QPDF& pdf, PagePicture&& picture) {
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
 }
 
-}  // namespace
+// The pictured document, or nothing once its pictures alone reach `stopAt` bytes; `size` is its
+// size, or the pictures' size when it stopped.
+struct Pictured {
+  std::optional<Bytes> bytes;
+  std::size_t size = 0;
+};
 
-std::optional<CompressionLevel> compressionLevelNamed(std::string_view name) {
-  if (name == "light") return kCompressLight;
-  if (name == "strong") return kCompressStrong;
-  return std::nullopt;
-}
-
-Bytes compressPages(ByteView input, const CompressionLevel& level,
-                    const std::function<void(int, int)>& progress) {
+Pictured picturePages(ByteView input, const CompressionLevel& level,
+                      const std::function<void(int, int)>& progress, std::size_t stopAt) {
   if (level.width <= 0 || level.width > render::MupdfRenderer::kMaxSide ||
       !(level.quality > 0 && level.quality <= 1)) {
     throw Error(Error::Kind::InvalidArgument,
@@ -117,22 +117,42 @@ Bytes compressPages(ByteView input, const CompressionLevel& level,
   const auto encryption = encryptionSource(input);
   auto result = pdf::createEmpty();
   const int count = renderer->pageCount();
+  std::size_t pictures = 0;
   for (int i = 0; i < count; ++i) {
     auto page = picture(*renderer, i, level.width, quality);
+    pictures += page.jpeg.size();
+    if (pictures >= stopAt) return {std::nullopt, pictures};
     ops::guarded([&] { addPicturePage(*result, std::move(page)); });
     if (progress) progress(i + 1, count);
   }
-  return ops::guarded([&] {
+  auto bytes = ops::guarded([&] {
     pdf::stampInformation(*result);
     return pdf::save(*result, encryption.get());
   });
+  const std::size_t size = bytes.size();
+  return {std::move(bytes), size};
+}
+
+}  // namespace
+
+std::optional<CompressionLevel> compressionLevelNamed(std::string_view name) {
+  if (name == "light") return kCompressLight;
+  if (name == "strong") return kCompressStrong;
+  return std::nullopt;
+}
+
+Bytes compressPages(ByteView input, const CompressionLevel& level,
+                    const std::function<void(int, int)>& progress) {
+  return *picturePages(input, level, progress, SIZE_MAX).bytes;
 }
 
 CompressOutcome compressIfSmaller(ByteView input, const CompressionLevel& level,
                                   const std::function<void(int, int)>& progress) {
-  auto pictured = compressPages(input, level, progress);
-  CompressOutcome outcome{std::nullopt, input.size(), pictured.size()};
-  if (outcome.sizeAfter < outcome.sizeBefore) outcome.bytes = std::move(pictured);
+  // Stopping once the pictures outweigh the source spares drawing the rest of a long text
+  // document (a 10 MB manual would come to 347 MB) only to throw the result away.
+  auto pictured = picturePages(input, level, progress, input.size());
+  CompressOutcome outcome{std::nullopt, input.size(), pictured.size};
+  if (pictured.bytes && pictured.size < input.size()) outcome.bytes = std::move(pictured.bytes);
   return outcome;
 }
 
