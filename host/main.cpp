@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -47,6 +48,8 @@ int run(int argc, char** argv, bool& restart) {
   g_set_prgname("parvelo-pdf");
   g_set_application_name(std::string(pv::app::kProductName).c_str());
   if (!gtk_init_check(&argc, &argv)) throw std::runtime_error("cannot open the display");
+  // GTK has just taken the user's locale; numbers must keep a decimal point in what we write.
+  setlocale(LC_NUMERIC, "C");
 
   const auto endpoints = pv::settings::endpointsFromEnvironment();
   pv::BlobStore blobs;

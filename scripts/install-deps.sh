@@ -16,6 +16,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils webkit2gtk-driver dbus-x11
   at-spi2-core qpdf mupdf-tools poppler-utils bc
+  # a decimal-comma locale for the tests of locale-independent PDF numbers
+  locales
 )
 # The UI build needs Node.js with npm; a machine that already has them (from any source) keeps them.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
@@ -31,6 +33,14 @@ if ((${#missing[@]})); then
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# GTK switches the app to the user's locale; the engine tests write PDFs under a decimal-comma one.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  echo "install-deps: generating the de_DE.UTF-8 locale"
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
 fi
 
 # npm ci only where the lock file changed since the last install.

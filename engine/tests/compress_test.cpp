@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <cmath>
 #include <set>
@@ -8,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "decimal_comma_locale.h"
 #include "op_checks.h"
 #include "pdf_fixtures.h"
 #include "pv/compress.h"
@@ -177,6 +180,133 @@ TEST(Compress, StrongIsSmallerThanLight) {
   const auto source = pagesPdf({{"/MediaBox [0 0 612 792]", kText + "\n" + kRedLeftHalf}});
   EXPECT_LT(compressPages(source, kCompressStrong).size(),
             compressPages(source, kCompressLight).size());
+}
+
+// An owner-password-only copy of `source` (no user password), with printing, changing and
+// copying forbidden, encrypted by qpdf with R4 (AES-128) or R6 (AES-256).
+Bytes ownerPasswordOnly(const Bytes& source, int revision) {
+  auto pdf = parse(source);
+  QPDFWriter writer(*pdf);
+  writer.setOutputMemory();
+  if (revision == 6) {
+    writer.setR6EncryptionParameters("", "owner", true, false, false, false, false, false,
+                                     qpdf_r3p_none, true);
+  } else {
+    writer.setR4EncryptionParametersInsecure("", "owner", true, false, false, false, false, false,
+                                             qpdf_r3p_none, true, true);
+  }
+  writer.write();
+  const auto buffer = writer.getBufferSharedPointer();
+  return Bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+}
+
+TEST(Compress, AnOwnerRestrictedSourceKeepsItsPasswordsAndPermissions) {
+  const auto plain = pagesPdf({{"/MediaBox [0 0 200 300]", kRedLeftHalf},
+                               {"/MediaBox [0 0 200 300]", kText}});
+  for (const int revision : {4, 6}) {
+    SCOPED_TRACE(revision);
+    const auto source = ownerPasswordOnly(plain, revision);
+    auto before = parse(source);
+    ASSERT_TRUE(before->isEncrypted());
+    const auto result = compressPages(source, kCompressStrong);
+
+    auto after = parse(result);
+    ASSERT_TRUE(after->isEncrypted()) << "the restrictions must not be lifted";
+    EXPECT_FALSE(after->ownerPasswordMatched());
+    for (const char* key : {"/R", "/V", "/P"}) {
+      EXPECT_EQ(after->getTrailer().getKey("/Encrypt").getKey(key).getIntValue(),
+                before->getTrailer().getKey("/Encrypt").getKey(key).getIntValue())
+          << key;
+    }
+    EXPECT_FALSE(after->allowModifyAll());
+    EXPECT_FALSE(after->allowPrintLowRes());
+    EXPECT_FALSE(after->allowExtractAll());
+    auto owner = parse(result, "owner");
+    EXPECT_TRUE(owner->ownerPasswordMatched()) << "the owner password still opens it";
+    EXPECT_EQ(owner->getAllPages().size(), 2u);
+    EXPECT_TRUE(reddish(sample(result, 0, 0.25, 0.5)));
+    std::string report;
+    EXPECT_TRUE(test::passesQpdfCheck(result, &report)) << report;
+  }
+}
+
+// A page showing a 600 × 600 colour gradient stored raw: 1 MB that a JPEG holds in a few KB.
+Bytes rawGradientPdf() {
+  std::string pixels;
+  for (int y = 0; y < 600; ++y) {
+    for (int x = 0; x < 600; ++x) {
+      pixels += static_cast<char>(x * 255 / 599);
+      pixels += static_cast<char>(y * 255 / 599);
+      pixels += static_cast<char>(128);
+    }
+  }
+  return test::pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Resources << /XObject << /Im 5 0 R "
+      ">> >> /Contents 4 0 R >>",
+      stream("q 300 0 0 300 0 0 cm /Im Do Q"),
+      "<< /Type /XObject /Subtype /Image /Width 600 /Height 600 /ColorSpace /DeviceRGB "
+      "/BitsPerComponent 8 /Length " +
+          std::to_string(pixels.size()) + " >>\nstream\n" + pixels + "\nendstream",
+  });
+}
+
+TEST(Compress, OnlyAResultSmallerThanTheSourceIsOffered) {
+  struct Case {
+    const char* name;
+    Bytes source;
+    bool smaller;
+  };
+  const Case cases[] = {
+      {"text pages grow as pictures",
+       pagesPdf({{"/MediaBox [0 0 612 792]", kText},
+                 {"/MediaBox [0 0 612 792]", kText},
+                 {"/MediaBox [0 0 612 792]", kText}}),
+       false},
+      {"a raw image shrinks", rawGradientPdf(), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<int> progress;
+    const auto outcome = compressIfSmaller(c.source, kCompressLight,
+                                           [&](int done, int) { progress.push_back(done); });
+    EXPECT_EQ(outcome.sizeBefore, c.source.size());
+    EXPECT_EQ(outcome.bytes.has_value(), c.smaller);
+    if (c.smaller) {
+      EXPECT_EQ(progress, (std::vector<int>{1}));
+      EXPECT_EQ(outcome.sizeAfter, compressPages(c.source, kCompressLight).size());
+      EXPECT_LT(outcome.sizeAfter, outcome.sizeBefore);
+      EXPECT_EQ(outcome.bytes->size(), outcome.sizeAfter);
+      expectSound(*outcome.bytes);
+    } else {
+      EXPECT_GE(outcome.sizeAfter, outcome.sizeBefore);
+      // The first page's picture already outweighs the whole source: the rest are not drawn.
+      EXPECT_TRUE(progress.empty()) << progress.size();
+    }
+  }
+}
+
+TEST(Compress, PageSizesKeepTheirDecimalPointUnderADecimalCommaLocale) {
+  test::DecimalCommaLocale locale;
+  if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine (de_DE.UTF-8)";
+  const auto result =
+      compressPages(pagesPdf({{"/MediaBox [0 0 200.5 300.25]", kRedLeftHalf}}), kCompressStrong);
+  auto pdf = parse(result);
+  QPDFObjectHandle page = pdf->getAllPages().at(0);
+  EXPECT_EQ(page.getKey("/MediaBox").unparse(), "[ 0 0 200.5 300.25 ]");
+  const auto content = test::streamText(page.getKey("/Contents"));
+  EXPECT_EQ(content.rfind("q 200.5 0 0 300.25 0 0 cm", 0), 0u) << content;
+  expectSound(result);
+
+  // A document without pages is saved with one blank A4 page.
+  const auto empty = compressPages(
+      test::pdfFromObjects(
+          {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"}),
+      kCompressStrong);
+  auto blank = parse(empty);
+  EXPECT_EQ(QPDFObjectHandle(blank->getAllPages().at(0)).getKey("/MediaBox").unparse(),
+            "[ 0 0 595.28 841.89 ]");
 }
 
 TEST(Compress, BadInputsRaiseTheirKind) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "decimal_comma_locale.h"
 #include "op_checks.h"
 #include "pdf_fixtures.h"
 #include "pv/crop.h"
@@ -151,6 +152,24 @@ TEST(Crop, InheritedBoxAndRotationCount) {
             {61.2, 39.6, 214.2, 237.6});
   expectBox(boxOf(QPDFObjectHandle(pdf->getAllPages()[1]).getKey("/CropBox")),
             {30.6, 118.8, 183.6, 316.8});
+  expectSound(result);
+}
+
+TEST(Crop, FractionalBoxesAreReadAndWrittenWholeUnderADecimalCommaLocale) {
+  Bytes result;
+  {
+    test::DecimalCommaLocale locale;
+    if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine (de_DE.UTF-8)";
+    // Read through the C library under a decimal comma, 612.5 would be 612 and 0.5 would be 0.
+    result = cropPages(pagesPdf({"/MediaBox [0.5 0.25 612.5 792.75]"}), [](int) {
+      return std::optional<NormRect>(NormRect{0.1, 0.2, 0.5, 0.5});
+    });
+  }
+  // Checked under the test's own locale, whose reading of numbers is not on trial.
+  auto pdf = parse(result);
+  QPDFObjectHandle page = pdf->getAllPages().at(0);
+  // x: 0.5 + (0.1…0.6) × 612; y: 0.25 + (0.3…0.8) × 792.5.
+  expectBox(boxOf(page.getKey("/CropBox")), {61.7, 238, 367.7, 634.25});
   expectSound(result);
 }
 

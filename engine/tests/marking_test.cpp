@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <regex>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "decimal_comma_locale.h"
 #include "op_checks.h"
 #include "pdf_fixtures.h"
 #include "pv/error.h"
@@ -93,6 +95,14 @@ std::string stream(const std::string& data) {
 }
 
 const test::DocumentSpec kLetterAndTurned{.pages = {{"first", 612, 792}, {"second", 200, 300, 90}}};
+
+// One empty page with the given box entries (e.g. "/MediaBox [0 0 200 300] /Rotate 90").
+Bytes pageWithBoxes(const std::string& boxes) {
+  return test::pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>",
+                               "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                               "<< /Type /Page /Parent 2 0 R " + boxes + " /Contents 4 0 R >>",
+                               stream("")});
+}
 
 // ---- How marks go into pages ------------------------------------------------------------------
 
@@ -224,6 +234,118 @@ TEST(Marking, SharedInheritedAndClashingResourcesKeepWhatTheyHad) {
   expectSound(result);
 }
 
+TEST(Marking, ResourcesInheritedDirectlyFromThePageTreeStayOneDictionary) {
+  // inherited-direct-resources: every page takes one direct /Resources from the page tree. A copy
+  // per page repeated its whole content in every page of the result; a 370 KB file of 3000 pages
+  // took 7 GB to mark.
+  std::string states;
+  for (int i = 0; i < 200; ++i) states += "/G" + std::to_string(i) + " << /ca 0.5 >> ";
+  const auto source = test::pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [4 0 R 5 0 R 6 0 R] /Count 3 /MediaBox [0 0 300 300]"
+      " /Resources << /Font << /F1 3 0 R >> /ExtGState << " + states + ">> >> >>",
+      "<< /Type /Font /Subtype /Type1 /BaseFont /Courier >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+      "<< /Type /Page /Parent 2 0 R /Contents 7 0 R >>",
+      stream("BT /F1 12 Tf 20 250 Td (inherited) Tj ET"),
+  });
+  const auto result = addWatermark(source, "W");
+  auto pdf = parse(result);
+  std::set<QPDFObjGen> resources;
+  for (int i = 0; i < 3; ++i) {
+    auto own = pageOf(*pdf, i).getKey("/Resources");
+    ASSERT_TRUE(own.isIndirect()) << "page " << i;
+    resources.insert(own.getObjGen());
+    EXPECT_EQ(own.getKey("/ExtGState").getKeys().size(), 201u) << "theirs and ours";
+    EXPECT_NE(pageText(result, i).find("inherited"), std::string::npos);
+  }
+  EXPECT_EQ(resources.size(), 1u);
+  expectSound(result);
+}
+
+// ---- Where marks land on the page as the viewer shows it ---------------------------------------
+
+// A mark as the renderer's text extraction sees it: where its first character starts, in points
+// from the top left of the page as shown, and the direction of its baseline (radians, y up).
+struct SeenMark {
+  double x, yFromTop, angle;
+};
+
+constexpr int kSeenWidth = 800;
+
+SeenMark seen(const Bytes& pdf, const std::string& text, double shownWidth) {
+  const auto page = extractText(pdf, kSeenWidth).pages.at(0);
+  const double scale = kSeenWidth / shownWidth;
+  for (const auto& span : page.spans) {
+    if (span.str.find(text) == std::string::npos) continue;
+    return {span.left / scale, (span.top + span.fontSize) / scale, span.angle};
+  }
+  ADD_FAILURE() << "'" << text << "' is not on the page as shown: " << page.text;
+  return {};
+}
+
+TEST(Marking, MarksSitOnTheVisibleBoxUprightAsTheViewerShowsIt) {
+  struct Box {
+    const char* name;
+    std::string entries;
+    double w, h;  // of the visible box, unrotated
+  };
+  const Box boxes[] = {
+      {"MediaBox at the origin", "/MediaBox [0 0 200 300]", 200, 300},
+      {"MediaBox away from the origin", "/MediaBox [100 200 300 500]", 200, 300},
+      {"MediaBox below and left of the origin", "/MediaBox [-300 -400 -100 -100]", 200, 300},
+      {"CropBox inside the MediaBox", "/MediaBox [0 0 400 500] /CropBox [50 60 250 360]", 200,
+       300},
+      {"CropBox in reverse corner order", "/MediaBox [0 0 400 500] /CropBox [250 360 50 60]",
+       200, 300},
+      {"CropBox reaching past the MediaBox", "/MediaBox [0 0 200 300] /CropBox [-50 100 150 400]",
+       150, 200},
+  };
+  const int rotations[] = {0, 90, 180, 270, -90};
+  for (const auto& box : boxes) {
+    for (const int rotate : rotations) {
+      SCOPED_TRACE(std::string(box.name) + ", /Rotate " + std::to_string(rotate));
+      const auto source = pageWithBoxes(box.entries + " /Rotate " + std::to_string(rotate));
+      const bool turned = rotate % 180 != 0;
+      const double w = turned ? box.h : box.w;  // as shown
+      const double h = turned ? box.w : box.h;
+      auto expectAt = [&](const Bytes& result, const std::string& text, double x, double y,
+                          double angle) {
+        const auto mark = seen(result, text, w);
+        EXPECT_NEAR(mark.x, x, 0.3) << text;
+        EXPECT_NEAR(mark.yFromTop, h - y, 0.3) << text;
+        EXPECT_NEAR(mark.angle, angle, 1e-3) << text;
+      };
+
+      // Page numbers: centred, baseline 18 above the foot.
+      const double numberWidth = 1946 * 10.0 / 1000;  // "1 / 1"
+      expectAt(addPageNumbers(source), "1 / 1", w / 2 - numberWidth / 2, 18, 0);
+
+      // Bates: ends a margin from the right, baseline a margin above the foot.
+      const double size = std::max(9.0, std::floor(std::min(w, h) * 0.02 + 0.5));
+      const double margin = size * 1.4;
+      const double batesWidth = 6 * 556 * size / 1000;  // "000001"
+      expectAt(addBatesNumbers(source, {}).bytes, "000001", w - margin - batesWidth, margin, 0);
+
+      // Stamp: its first line in the box at the top right.
+      const auto stamp = layoutStamp("CONFIDENTIAL", w, h);
+      const std::string firstLine = stamp.lines.at(0);
+      expectAt(addStamp(source, ""), firstLine, stamp.x + stamp.padX,
+               stamp.y + stamp.boxH - stamp.padY - stamp.size + 0.2 * stamp.size, 0);
+
+      // Watermark: up the page's diagonal at 45°, the middle of its baseline at the centre.
+      const auto result = addWatermark(source, "MMM");
+      const double drawn = 3 * 833.0 * fitWatermarkSize("MMM", w, h) / 1000;
+      const auto mark = seen(result, "MMM", w);
+      EXPECT_NEAR(mark.x + drawn / 2 * kCos45, w / 2, 0.3);
+      EXPECT_NEAR(mark.yFromTop - drawn / 2 * kCos45, h / 2, 0.3);
+      EXPECT_NEAR(mark.angle, std::atan(1.0), 1e-3);
+      expectSound(result);
+    }
+  }
+}
+
 // ---- Watermark ----------------------------------------------------------------------------------
 
 TEST(Watermark, SizeIsTheLargestWholeSizeThatFitsTheDiagonal) {
@@ -246,7 +368,7 @@ TEST(Watermark, SizeIsTheLargestWholeSizeThatFitsTheDiagonal) {
   }
 }
 
-TEST(Watermark, RunsAt45DegreesThroughTheCentreOfTheUnrotatedPage) {
+TEST(Watermark, RunsAt45DegreesThroughTheCentreOfThePageAsShown) {
   test::DocumentSpec spec = kLetterAndTurned;
   const auto result = addWatermark(makePdf(spec), "CONFIDENTIAL");
   auto pdf = parse(result);
@@ -254,8 +376,9 @@ TEST(Watermark, RunsAt45DegreesThroughTheCentreOfTheUnrotatedPage) {
     int page;
     double w, h, size, units;
   };
-  // Page 2 has /Rotate 90: the mark still follows its own 200 × 300 MediaBox.
-  const Case cases[] = {{0, 612, 792, 48, 7334}, {1, 200, 300, 44, 7334}};
+  // Page 2 is a 200 × 300 MediaBox with /Rotate 90: the mark is laid out on the 300 × 200 page
+  // the viewer shows (where it lands is MarksSitOnTheVisibleBoxUprightAsTheViewerShowsIt's).
+  const Case cases[] = {{0, 612, 792, 48, 7334}, {1, 300, 200, 44, 7334}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.page);
     const auto marks = marksOn(*pdf, c.page);
@@ -300,7 +423,8 @@ TEST(PageNumbers, EveryPageGetsIOfNCentredAtTheFoot) {
   auto pdf = parse(result);
   // Each label is four 556-unit digits' worth: "1 / 3" = 556 + 278 + 278 + 278 + 556 units.
   const double tw = 1946 * 10.0 / 1000;
-  const std::vector<double> widths = {612, 200, 300};
+  // Page 2 is 200 wide but turned a quarter: the viewer shows it 300 wide.
+  const std::vector<double> widths = {612, 300, 300};
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     const auto marks = marksOn(*pdf, i);
@@ -508,6 +632,35 @@ TEST(Stamp, LayoutSitsInTheTopRightCornerAndShrinksBeforeItWraps) {
   EXPECT_LE(huge.size * 944 * 2000 / 1000 + huge.size, 0.5e9);
 }
 
+TEST(Stamp, LayoutOnPagesPastTwoToThe53rdEndsAtTheLargestSizeThatFits) {
+  // Above 2^53 points a double no longer changes by one, so a size found by stepping down one
+  // point at a time never arrives.
+  struct Case {
+    std::string text;
+    double w, h;
+  };
+  const Case cases[] = {
+      {std::string(2000, 'W'), 1e20, 1e20},
+      {"CONFIDENTIAL", 1e17, 4e17},
+      {"X", 1e300, 1e300},  // the base size wins
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.w);
+    const auto got = layoutStamp(c.text, c.w, c.h);
+    const double base = std::floor(std::min(c.w, c.h) * 0.028 + 0.5);
+    const double limit = 0.5 * c.w;
+    ASSERT_TRUE(std::isfinite(got.size));
+    EXPECT_GE(got.size, 8);
+    EXPECT_LE(got.size, base);
+    ASSERT_EQ(got.lines.size(), 1u);
+    // boxW is the text's width plus one size of margin: it fits, and one point more would not.
+    EXPECT_LE(got.boxW, limit * (1 + 1e-12));
+    if (got.size < base) {
+      EXPECT_GT(got.boxW + got.boxW / got.size, limit * (1 - 1e-12));
+    }
+  }
+}
+
 TEST(Stamp, DrawsAStrokedRedBoxAndItsLines) {
   const auto result = addStamp(makePdf({.pages = {{"x", 612, 792}}}), "confidential");
   auto pdf = parse(result);
@@ -604,6 +757,69 @@ TEST(Marking, DamagedInputsRaiseParse) {
   for (const auto& input : {garbage, noMediaBox}) {
     EXPECT_EQ(kindOf([&] { addPageNumbers(input); }), Error::Kind::Parse);
     EXPECT_EQ(kindOf([&] { addStamp(input, "x"); }), Error::Kind::Parse);
+  }
+}
+
+TEST(Marking, AFileWithoutAPageTreeIsDamagedNotMarked) {
+  // Saving a document without pages gives it a blank page, so each of these would come out as a
+  // "marked" file with nothing of the source in it.
+  struct Case {
+    const char* name;
+    Bytes source;
+  };
+  const Case cases[] = {
+      {"page tree object missing", test::pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>"})},
+      {"catalog without /Pages", test::pdfFromObjects({"<< /Type /Catalog >>"})},
+      {"page tree not a dictionary",
+       test::pdfFromObjects({"<< /Type /Catalog /Pages 2 0 R >>", "[3 0 R]",
+                             "<< /Type /Page /MediaBox [0 0 200 300] >>"})},
+      {"page tree without kids",
+       test::pdfFromObjects(
+           {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(kindOf([&] { addWatermark(c.source, "W"); }), Error::Kind::Parse);
+    EXPECT_EQ(kindOf([&] { addPageNumbers(c.source); }), Error::Kind::Parse);
+    EXPECT_EQ(kindOf([&] { addBatesNumbers(c.source, {}); }), Error::Kind::Parse);
+    EXPECT_EQ(kindOf([&] { addStamp(c.source, "S"); }), Error::Kind::Parse);
+  }
+}
+
+TEST(Marking, NumbersKeepTheirDecimalPointUnderADecimalCommaLocale) {
+  test::DecimalCommaLocale locale;
+  if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine (de_DE.UTF-8)";
+  // Offset, turned and fractional, so that every number written has a fraction.
+  const auto source = pageWithBoxes("/MediaBox [10.5 20.25 210.75 320.5] /Rotate 90");
+  struct Case {
+    const char* name;
+    Bytes result;
+    std::string colour;
+  };
+  const Case cases[] = {
+      {"watermark", addWatermark(source, "CONFIDENTIAL"), "0.6 0.6 0.6 rg"},
+      {"page numbers", addPageNumbers(source), "0.3 0.3 0.3 rg"},
+      {"bates", addBatesNumbers(source, {}).bytes, "0.25 0.25 0.25 rg"},
+      {"stamp", addStamp(source, "draft"), "0.8 0.13 0.13 RG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto pdf = parse(c.result);
+    const auto marks = markStream(*pdf, 0);
+    EXPECT_NE(marks.find(c.colour), std::string::npos) << marks;
+    EXPECT_NE(marks.find("0 1 -1 0 210.75 20.25 cm"), std::string::npos) << marks;
+    EXPECT_EQ(marks.find(','), std::string::npos) << marks;
+    EXPECT_FALSE(marksOn(*pdf, 0).empty()) << marks;
+    auto opacity = pageOf(*pdf, 0).getKey("/Resources").getKey("/ExtGState");
+    for (const auto& key : opacity.isDictionary() ? opacity.getKeys() : std::set<std::string>()) {
+      for (const char* entry : {"/ca", "/CA"}) {
+        auto value = opacity.getKey(key).getKey(entry);
+        if (value.isReal()) {
+          EXPECT_EQ(value.getRealValue().find(','), std::string::npos);
+        }
+      }
+    }
+    expectSound(c.result);
   }
 }
 

@@ -420,11 +420,15 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
              const auto level = compressionLevelNamed(name);
              if (!level) throw Error(Error::Kind::InvalidArgument, "no compression level " + name);
              const auto task = option<std::string>(r.args, "taskId", "");
-             auto bytes = compressPages(*input, *level, [&](int done, int total) {
+             auto outcome = compressIfSmaller(*input, *level, [&](int done, int total) {
                if (task.empty()) return;
                emit("pdf-progress", {{"taskId", task}, {"done", done}, {"total", total}});
              });
-             return Reply::json(handle(blobs, std::move(bytes)));
+             // No result when compressing would not make the document smaller.
+             return Reply::json(
+                 {{"result", outcome.bytes ? handle(blobs, std::move(*outcome.bytes)) : json()},
+                  {"sizeBefore", outcome.sizeBefore},
+                  {"sizeAfter", outcome.sizeAfter}});
            })});
 
   // Pictures for a new PDF arrive as blobs: the page puts the files' bytes there first.

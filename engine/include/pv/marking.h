@@ -8,13 +8,16 @@
 
 namespace pv {
 
-// Marks drawn onto every page. They follow the page's MediaBox in default user space: w and h
-// are its width and height, positions are measured from the origin, and /Rotate and the CropBox
-// play no part. The existing content is wrapped in q … Q, each mark is its own q … Q text
-// object in a new content stream after it, and text is Helvetica (Helvetica-Bold for the stamp)
-// as a standard 14 font with /WinAnsiEncoding, one font object per document. A character outside
-// WinAnsiEncoding raises Error::Kind::InvalidArgument. Load, stamping and saving follow the
-// assembly operations (pv/assembly.h): strict unless said otherwise.
+// Marks drawn onto every page, laid out on the page as the viewer shows it: its visible box (the
+// CropBox within the MediaBox, either possibly inherited) turned upright by its /Rotate. w and h
+// are that page's width and height and positions are measured from its lower-left corner; one
+// cm places the marks on the page. The existing content is wrapped in q … Q, each mark is its
+// own q … Q text object in a new content stream after it, and text is Helvetica
+// (Helvetica-Bold for the stamp) as a standard 14 font with /WinAnsiEncoding, one font object
+// per document. A character outside WinAnsiEncoding raises Error::Kind::InvalidArgument; a
+// document without a page tree, or a page without a usable MediaBox, raises
+// Error::Kind::Parse. Load, stamping and saving follow the assembly operations (pv/assembly.h):
+// strict unless said otherwise.
 
 struct BatesOptions {
   std::string prefix = {};  // trimmed of surrounding white space before use

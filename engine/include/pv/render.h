@@ -69,7 +69,8 @@ struct PagePreview {
   int pageCount = 0;
 };
 
-// The first page at `width` as JPEG, or nothing on any failure or when `timeLimitMs` passes.
+// The first page at `width` as JPEG, or nothing on any failure, or when opening the document or
+// drawing its first page takes longer than `timeLimitMs` (each has that limit of its own).
 // Never raises.
 std::optional<PagePreview> renderFirstPagePreview(ByteView pdf, int width = 480,
                                                   int timeLimitMs = 10000);

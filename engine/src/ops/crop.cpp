@@ -8,6 +8,7 @@
 #include "ops/qpdf_guard.h"
 #include "pdf/qpdf_document.h"
 #include "pv/error.h"
+#include "syntax/pdf_number.h"
 
 namespace pv {
 namespace {
@@ -37,6 +38,14 @@ PageBox currentBox(QPDFObjectHandle page, int index) {
     throw Error(Error::Kind::Parse, "page " + std::to_string(index + 1) + " has an unusable box");
   }
   return result;
+}
+
+QPDFObjectHandle boxArray(const PageBox& box) {
+  auto array = QPDFObjectHandle::newArray();
+  for (const double value : {box.x0, box.y0, box.x1, box.y1}) {
+    array.appendItem(QPDFObjectHandle::newReal(pdf::formatReal(value)));
+  }
+  return array;
 }
 
 }  // namespace
@@ -93,6 +102,7 @@ PageBox cropPageBox(const CropPage& page, const NormRect& rect) {
 }
 
 Bytes cropPages(ByteView input, const std::function<std::optional<NormRect>(int)>& rectFor) {
+  const pdf::ClassicNumbers numbers;
   return ops::guarded([&] {
     auto pdf = pdf::load(input, pdf::LoadMode::Strict);
     const auto& pages = pdf->getAllPages();
@@ -107,8 +117,7 @@ Bytes cropPages(ByteView input, const std::function<std::optional<NormRect>(int)
       QPDFObjectHandle page = pages[static_cast<std::size_t>(i)];
       const CropPage current{currentBox(page, i), pdf::currentRotation(page)};
       const PageBox box = cropPageBox(current, *rect);
-      page.replaceKey("/CropBox", QPDFObjectHandle::newFromRectangle(
-                                      QPDFObjectHandle::Rectangle(box.x0, box.y0, box.x1, box.y1)));
+      page.replaceKey("/CropBox", boxArray(box));
     }
     pdf::stampInformation(*pdf);
     return pdf::save(*pdf);

@@ -5,14 +5,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <optional>
+#include <set>
 
 #include "fonts/standard_font.h"
 #include "ops/qpdf_guard.h"
 #include "pdf/qpdf_document.h"
 #include "pv/error.h"
+#include "syntax/pdf_number.h"
 #include "text/utf8.h"
 
 namespace pv {
@@ -95,17 +96,7 @@ double width(const FontMetrics& font, std::string_view ansi, double size) {
 
 double unitsToWidth(long units, double size) { return static_cast<double>(units) * size / 1000.0; }
 
-// Numbers in content streams: plain decimals (PDF has no exponents), trailing zeros dropped.
-std::string num(double value) {
-  if (!std::isfinite(value)) value = 0;  // only reachable from absurd page boxes
-  char text[400];
-  std::snprintf(text, sizeof text, "%.6f", value);
-  std::string out(text);
-  while (out.back() == '0') out.pop_back();
-  if (out.back() == '.') out.pop_back();
-  if (out == "-0") out = "0";
-  return out;
-}
+std::string num(double value) { return pdf::formatReal(value); }
 
 std::string literal(std::string_view ansi) {
   std::string out = "(";
@@ -210,18 +201,30 @@ std::string stampText(std::string_view text) {
   return fonts::encodeWinAnsi(upperCase(chars));
 }
 
+// The largest whole size from `base` down to kStampMinSize at which the text and one size of
+// margin fit in `limit`, or kStampMinSize when none does. Width grows linearly with the size,
+// so the size comes from one division; stepping down a point at a time would take forever from
+// a huge page's base size, and above 2^53 a step of one no longer changes a double at all.
+double stampSize(std::string_view ansi, double base, double limit) {
+  const FontMetrics& font = fonts::kHelveticaBold;
+  auto fits = [&](double size) { return width(font, ansi, size) + size <= limit; };
+  if (!(base > kStampMinSize)) return base;
+  const double perPoint = width(font, ansi, 1) + 1;
+  double size = std::clamp(std::floor(limit / perPoint), kStampMinSize, base);
+  if (!std::isfinite(size)) return kStampMinSize;  // a limit that is not a number
+  // The division can land a point off either way through rounding: a few bounded steps settle it.
+  for (int step = 0; step < 4 && size > kStampMinSize && !fits(size); ++step) {
+    size = std::max(kStampMinSize, size - 1);
+  }
+  for (int step = 0; step < 4 && size + 1 <= base && fits(size + 1); ++step) size += 1;
+  return size;
+}
+
 AnsiStamp layoutAnsi(const std::string& ansi, double w, double h) {
   const FontMetrics& font = fonts::kHelveticaBold;
   const double base = std::max(12.0, roundHalfUp(std::min(w, h) * 0.028));
   const double limit = 0.5 * w;
-  // The width grows linearly with the size, so start just above where it stops fitting rather
-  // than stepping down from a huge page's huge base size one point at a time.
-  const double perPoint = width(font, ansi, 1) + 1;
-  double size = base;
-  if (perPoint > 0 && std::isfinite(limit / perPoint)) {
-    size = std::min(base, std::max(kStampMinSize, std::floor(limit / perPoint) + 2));
-  }
-  while (size > kStampMinSize && width(font, ansi, size) + size > limit) size -= 1;
+  const double size = stampSize(ansi, base, limit);
 
   AnsiStamp stamp;
   stamp.size = size;
@@ -245,7 +248,7 @@ AnsiStamp layoutAnsi(const std::string& ansi, double w, double h) {
 
 std::string batesLabelOf(std::string_view prefix, long long number, int digits) {
   digits = std::min(kBatesMaxDigits, std::max(1, digits));
-  std::string decimal = std::to_string(std::max(0LL, number));
+  std::string decimal = pdf::formatInteger(std::max(0LL, number));
   if (static_cast<int>(decimal.size()) < digits) {
     decimal.insert(0, static_cast<std::size_t>(digits) - decimal.size(), '0');
   }
@@ -272,10 +275,69 @@ struct Names {
   std::string opacity;
 };
 
-struct PageSize {
-  double w;
-  double h;
+// Where marks go on one page: its visible box (the CropBox within the MediaBox) turned upright
+// as the viewer shows it. Marks are laid out on a w × h page with the origin at its lower-left
+// corner; `toUser` takes those coordinates into the page's own user space.
+struct PageFrame {
+  double w = 0;
+  double h = 0;
+  double toUser[6] = {1, 0, 0, 1, 0, 0};
 };
+
+using Rectangle = QPDFObjectHandle::Rectangle;
+
+std::optional<Rectangle> finiteBox(QPDFObjectHandle box) {
+  if (!box.isRectangle()) return std::nullopt;
+  const auto r = box.getArrayAsRectangle();
+  if (!std::isfinite(r.llx) || !std::isfinite(r.lly) || !std::isfinite(r.urx) ||
+      !std::isfinite(r.ury)) {
+    return std::nullopt;
+  }
+  return Rectangle(std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx),
+                   std::max(r.lly, r.ury));
+}
+
+std::string pageName(int index) { return "page " + pdf::formatInteger(index + 1); }
+
+PageFrame frameOf(QPDFObjectHandle page, int index) {
+  QPDFPageObjectHelper helper(page);
+  const auto media = finiteBox(helper.getAttribute("/MediaBox", false));
+  if (!media) throw Error(Error::Kind::Parse, pageName(index) + " has no usable MediaBox");
+  // A CropBox that does not overlap the MediaBox is ignored, as viewers do.
+  Rectangle box = *media;
+  if (const auto crop = finiteBox(helper.getAttribute("/CropBox", false))) {
+    const Rectangle cut(std::max(media->llx, crop->llx), std::max(media->lly, crop->lly),
+                        std::min(media->urx, crop->urx), std::min(media->ury, crop->ury));
+    if (cut.llx < cut.urx && cut.lly < cut.ury) box = cut;
+  }
+  const double boxW = box.urx - box.llx;
+  const double boxH = box.ury - box.lly;
+  if (!std::isfinite(boxW) || !std::isfinite(boxH)) {
+    throw Error(Error::Kind::Parse, pageName(index) + " has an unusable MediaBox");
+  }
+  // The viewer turns the page clockwise by /Rotate; the matrices turn the upright layout back.
+  const int rotate = ((pdf::currentRotation(page) % 360) + 360) % 360;
+  switch (rotate) {
+    case 90:
+      return {boxH, boxW, {0, 1, -1, 0, box.urx, box.lly}};
+    case 180:
+      return {boxW, boxH, {-1, 0, 0, -1, box.urx, box.ury}};
+    case 270:
+      return {boxH, boxW, {0, -1, 1, 0, box.llx, box.ury}};
+    default:
+      return {boxW, boxH, {1, 0, 0, 1, box.llx, box.lly}};
+  }
+}
+
+// The page's marks in the frame's coordinates, placed on the page.
+std::string framed(const PageFrame& frame, std::string marks) {
+  const double identity[6] = {1, 0, 0, 1, 0, 0};
+  if (std::equal(std::begin(frame.toUser), std::end(frame.toUser), identity)) return marks;
+  std::string out = "q\n";
+  for (const double value : frame.toUser) out += num(value) + " ";
+  out += "cm\n" + marks + "Q\n";
+  return out;
+}
 
 // Compresses the mark streams with one deflate state for the whole document. Left to the writer,
 // every small stream gets a compressor of its own, and setting those up took a third of the time
@@ -310,34 +372,42 @@ class Deflater {
   z_stream stream_{};
 };
 
+// The page, or the page-tree node it inherits /Resources from; null when neither has any.
+QPDFObjectHandle resourceOwner(QPDFObjectHandle page) {
+  std::set<QPDFObjGen> seen;
+  for (auto node = page; node.isDictionary(); node = node.getKey("/Parent")) {
+    if (node.hasKey("/Resources")) return node;
+    // A /Parent chain that loops is damage; such a page has no resources to inherit.
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) break;
+  }
+  return QPDFObjectHandle::newNull();
+}
+
 // Adds marks to pages of one document. The font and opacity objects are made once per document
 // and shared by every page; so are the two streams that wrap the old content in q … Q.
 class MarkWriter {
  public:
   MarkWriter(QPDF& pdf, Needs needs) : pdf_(pdf), needs_(needs) {}
 
-  PageSize size(QPDFObjectHandle page, int index) {
-    auto box = QPDFPageObjectHelper(page).getAttribute("/MediaBox", false);
-    if (!box.isRectangle()) {
-      throw Error(Error::Kind::Parse,
-                  "page " + std::to_string(index + 1) + " has no usable MediaBox");
-    }
-    const auto r = box.getArrayAsRectangle();
-    const PageSize size{std::fabs(r.urx - r.llx), std::fabs(r.ury - r.lly)};
-    if (!std::isfinite(size.w) || !std::isfinite(size.h)) {
-      throw Error(Error::Kind::Parse,
-                  "page " + std::to_string(index + 1) + " has an unusable MediaBox");
-    }
-    return size;
-  }
-
   // Gives the page resources for its marks and returns their names.
   Names prepare(QPDFObjectHandle page) {
-    auto resources = QPDFPageObjectHelper(page).getAttribute("/Resources", false);
-    // Pages that share one resource dictionary keep sharing one, with our entries added.
-    const bool shared = resources.isIndirect() && resources.isDictionary();
+    auto owner = resourceOwner(page);
+    auto resources = owner.isDictionary() ? owner.getKey("/Resources") : owner;
+    // Pages that share one resource dictionary keep sharing one, with our entries added. A
+    // direct dictionary that pages inherit from the page tree is shared too: a copy per page
+    // would repeat it in every page of the result (a 370 KB file of 3000 pages grew to 27 MB
+    // and took 7 GB to write).
+    std::optional<QPDFObjGen> sharedAs;
+    if (resources.isDictionary()) {
+      if (resources.isIndirect()) {
+        sharedAs = resources.getObjGen();
+      } else if (owner.isIndirect() && owner.getObjGen() != page.getObjGen()) {
+        sharedAs = owner.getObjGen();
+      }
+    }
+    const bool shared = sharedAs.has_value();
     if (shared) {
-      auto cached = shared_.find(resources.getObjGen());
+      auto cached = shared_.find(*sharedAs);
       if (cached != shared_.end()) {
         page.replaceKey("/Resources", cached->second.first);
         return cached->second.second;
@@ -353,7 +423,7 @@ class MarkWriter {
     if (needs_.opacityKey) names.opacity = addResource(fresh, "/ExtGState", "PvGS", opacity());
     if (shared) {
       fresh = pdf_.makeIndirectObject(fresh);
-      shared_.emplace(resources.getObjGen(), std::make_pair(fresh, names));
+      shared_.emplace(*sharedAs, std::make_pair(fresh, names));
     }
     page.replaceKey("/Resources", fresh);
     return names;
@@ -391,7 +461,7 @@ class MarkWriter {
     auto dict =
         existing.isDictionary() ? existing.shallowCopy() : QPDFObjectHandle::newDictionary();
     std::string name = base;
-    for (int n = 1; dict.hasKey("/" + name); ++n) name = base + std::to_string(n);
+    for (int n = 1; dict.hasKey("/" + name); ++n) name = base + pdf::formatInteger(n);
     dict.replaceKey("/" + name, object);
     resources.replaceKey(category, dict);
     return name;
@@ -412,7 +482,8 @@ class MarkWriter {
   QPDFObjectHandle opacity() {
     if (!opacity_.isInitialized()) {
       auto state = QPDFObjectHandle::parse("<< /Type /ExtGState >>");
-      state.replaceKey(needs_.opacityKey, QPDFObjectHandle::newReal(needs_.opacity, 2));
+      state.replaceKey(needs_.opacityKey,
+                       QPDFObjectHandle::newReal(pdf::formatReal(needs_.opacity)));
       opacity_ = pdf_.makeIndirectObject(state);
     }
     return opacity_;
@@ -448,17 +519,21 @@ Bytes finish(QPDF& pdf, bool keepEncryption = false) {
 // Marks every page of a strictly or leniently loaded document; `draw` returns the page's marks.
 template <typename Draw>
 Bytes markPages(ByteView input, pdf::LoadMode mode, Needs needs, Draw draw) {
+  const pdf::ClassicNumbers numbers;
   return ops::guarded([&] {
     auto pdf = pdf::load(input, mode);
     MarkWriter writer(*pdf, needs);
     // A copy: adding objects to the document must not pull the page list from under the loop.
     const std::vector<QPDFObjectHandle> pages = pdf->getAllPages();
+    // Saving would give a document without pages a blank one: a "marked" file with nothing of
+    // the source in it.
+    if (pages.empty()) throw Error(Error::Kind::Parse, "the document has no page tree");
     const int count = static_cast<int>(pages.size());
     for (int i = 0; i < count; ++i) {
       QPDFObjectHandle page = pages[static_cast<std::size_t>(i)];
-      const PageSize size = writer.size(page, i);
+      const PageFrame frame = frameOf(page, i);
       const Names names = writer.prepare(page);
-      writer.append(page, draw(i, count, size, names));
+      writer.append(page, framed(frame, draw(i, count, frame, names)));
     }
     return finish(*pdf, mode == pdf::LoadMode::Lenient);
   });
@@ -502,7 +577,7 @@ Bytes addWatermark(ByteView input, std::string_view text) {
   const std::string ansi = fonts::encodeWinAnsi(text);
   Needs needs{.regular = true, .opacityKey = "/ca", .opacity = kWatermarkOpacity};
   return markPages(
-      input, pdf::LoadMode::Strict, needs, [&](int, int, PageSize page, const Names& names) {
+      input, pdf::LoadMode::Strict, needs, [&](int, int, PageFrame page, const Names& names) {
         const int size = fitWatermarkSizeAnsi(ansi, page.w, page.h);
         // The middle of the baseline sits at the centre of the page.
         const double half = width(fonts::kHelvetica, ansi, size) / 2;
@@ -518,8 +593,9 @@ Bytes addWatermark(ByteView input, std::string_view text) {
 Bytes addPageNumbers(ByteView input) {
   return markPages(
       input, pdf::LoadMode::Strict, Needs{.regular = true},
-      [](int index, int count, PageSize page, const Names& names) {
-        const std::string label = std::to_string(index + 1) + " / " + std::to_string(count);
+      [](int index, int count, PageFrame page, const Names& names) {
+        const std::string label =
+            pdf::formatInteger(index + 1) + " / " + pdf::formatInteger(count);
         const double tw = width(fonts::kHelvetica, label, kPageNumberSize);
         const double matrix[6] = {1, 0, 0, 1, page.w / 2 - tw / 2, kPageNumberBaseline};
         std::string out;
@@ -542,7 +618,7 @@ BatesResult addBatesNumbers(ByteView input, const BatesOptions& options) {
   const auto prefix = fonts::encodeWinAnsi(trimmed(text::decodeUtf8(options.prefix)));
   int pages = 0;
   auto bytes = markPages(input, pdf::LoadMode::Strict, Needs{.regular = true},
-                         [&](int index, int count, PageSize page, const Names& names) {
+                         [&](int index, int count, PageFrame page, const Names& names) {
                            pages = count;
                            const std::string label = batesLabelOf(prefix, first + index, digits);
                            const double size =
@@ -561,7 +637,7 @@ Bytes addStamp(ByteView input, std::string_view text) {
   const std::string ansi = stampText(text);
   Needs needs{.bold = true, .opacityKey = "/CA", .opacity = kStampStrokeOpacity};
   return markPages(
-      input, pdf::LoadMode::Lenient, needs, [&](int, int, PageSize page, const Names& names) {
+      input, pdf::LoadMode::Lenient, needs, [&](int, int, PageFrame page, const Names& names) {
         const auto stamp = layoutAnsi(ansi, page.w, page.h);
         std::string out = "q\n/" + names.opacity + " gs\n" + color(kStampRed) + " RG\n" +
                           num(std::max(1.5, 0.12 * stamp.size)) + " w\n" + num(stamp.x) + " " +

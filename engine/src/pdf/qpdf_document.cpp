@@ -8,14 +8,15 @@
 
 #include "pv/assembly.h"
 #include "pv/error.h"
+#include "syntax/pdf_number.h"
 
 namespace pv::pdf {
 namespace {
 
 void addBlankPage(QPDF& pdf) {
   auto page = QPDFObjectHandle::parse(
-      "<< /Type /Page /MediaBox [0 0 " + std::to_string(kBlankPageWidth) + " " +
-      std::to_string(kBlankPageHeight) + "] /Resources << >> >>");
+      "<< /Type /Page /MediaBox [0 0 " + formatReal(kBlankPageWidth) + " " +
+      formatReal(kBlankPageHeight) + "] /Resources << >> >>");
   auto contents = QPDFObjectHandle::newStream(&pdf, "");
   page.replaceKey("/Contents", contents);
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);

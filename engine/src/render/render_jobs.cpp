@@ -104,25 +104,25 @@ std::vector<RenderedPage> renderAllPages(ByteView pdf, int width) {
 std::optional<PagePreview> renderFirstPagePreview(ByteView pdf, int width, int timeLimitMs) {
   try {
     if (timeLimitMs <= 0) return std::nullopt;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeLimitMs);
+    // The open and the render each get the whole limit: a large file that takes most of it to
+    // open still has its first page drawn.
+    const auto limit = std::chrono::milliseconds(timeLimitMs);
     // The open may outlive this call when it loses the race, so it works on its own copy.
     auto bytes = std::make_shared<const Bytes>(pdf.begin(), pdf.end());
     auto renderer = raceDeadline<std::shared_ptr<MupdfRenderer>>(
         [bytes, width] {
           return std::shared_ptr<MupdfRenderer>(MupdfRenderer::open(bytes, *bytes, width, {}));
         },
-        deadline);
+        Clock::now() + limit);
     if (!renderer || (*renderer)->pageCount() == 0) return std::nullopt;
 
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return std::nullopt;
     std::shared_ptr<MupdfRenderer> opened = *renderer;
     auto jpeg = raceDeadline<Bytes>(
-        [opened, width, limit = static_cast<int>(left.count())] {
-          const auto raster = opened->draw(0, width, limit);
+        [opened, width, timeLimitMs] {
+          const auto raster = opened->draw(0, width, timeLimitMs);
           return render::encodeJpeg(raster.view, kPreviewJpegQuality);
         },
-        deadline);
+        Clock::now() + limit);
     if (!jpeg) {
       opened->cancelAll();  // stop the abandoned render from using the CPU any longer
       return std::nullopt;

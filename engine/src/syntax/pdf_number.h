@@ -1,5 +1,7 @@
 #pragma once
 
+#include <locale.h>
+
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -31,5 +33,34 @@ inline std::string formatReal(double value, int decimals = 6) {
   if (out == "-0") out = "0";
   return out;
 }
+
+// Numbers read and written through the C library on this thread follow the "C" locale while
+// the object lives. qpdf reads reals with the C library, so under the user's decimal-comma
+// locale it takes a MediaBox of [0 0 612.5 792] for [0 0 612 792]. Per thread: the host's
+// other threads keep their locale.
+class ClassicNumbers {
+ public:
+  ClassicNumbers() {
+    const locale_t current = duplocale(LC_GLOBAL_LOCALE);
+    if (current == locale_t(0)) return;
+    classic_ = newlocale(LC_NUMERIC_MASK, "C", current);
+    if (classic_ == locale_t(0)) {
+      freelocale(current);
+      return;
+    }
+    previous_ = uselocale(classic_);
+  }
+  ~ClassicNumbers() {
+    if (classic_ == locale_t(0)) return;
+    uselocale(previous_);
+    freelocale(classic_);
+  }
+  ClassicNumbers(const ClassicNumbers&) = delete;
+  ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+ private:
+  locale_t classic_ = locale_t(0);
+  locale_t previous_ = locale_t(0);
+};
 
 }  // namespace pv::pdf

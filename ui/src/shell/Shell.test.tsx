@@ -48,6 +48,8 @@ beforeEach(() => {
       case 'pdf_add_page_numbers':
       case 'pdf_add_watermark':
         return { id: nextBlob++, size: 2048 };
+      case 'pdf_compress_pages':
+        return { result: { id: nextBlob++, size: 1024 }, sizeBefore: 4096, sizeAfter: 1024 };
       case 'pdf_is_xfa':
         return false;
       case 'pdf_form_field_count':
@@ -124,6 +126,20 @@ describe('the document view', () => {
     await waitFor(() => expect(screen.queryByRole('region', { name: 'Watermark PDF' })).toBeNull());
     expect(sent('pdf_add_watermark')).toEqual([{ id: 1, options: { text: 'CONFIDENTIAL' } }]);
     expect(screen.getByRole('region', { name: 'Pages' })).toBeTruthy();
+  });
+
+  it('keeps the compress panel open over its own result to give the sizes, until the next revision', async () => {
+    await openWorkspace();
+    fireEvent.click(screen.getByRole('button', { name: 'Compress PDF' }));
+    const dock = await screen.findByRole('region', { name: 'Compress PDF' });
+    fireEvent.click(within(dock).getByRole('button', { name: 'Compress' }));
+    expect((await within(dock).findByRole('status')).textContent).toBe(
+      'Compressed from 4 KB to 1 KB.',
+    );
+    const undo = screen.getByRole('button', { name: 'Undo' }) as HTMLButtonElement;
+    expect(undo.disabled).toBe(false);
+    fireEvent.click(undo);
+    await waitFor(() => expect(screen.queryByRole('region', { name: 'Compress PDF' })).toBeNull());
   });
 
   it.each([

@@ -5,6 +5,7 @@ import { addPageNumbers, reversePages } from '../pdfops';
 import { DocumentView } from './document/DocumentView';
 import { ToolPage } from './document/ToolPage';
 import {
+  dockAfterRevision,
   INITIAL_RAIL_TAB,
   isEditorSurface,
   survivesRevisionChange,
@@ -149,7 +150,8 @@ export function Shell() {
   useEffect(() => {
     if (lastRevision.current === revision) return;
     lastRevision.current = revision;
-    setDocked(null);
+    const bytesId = doc?.bytes.id ?? null;
+    setDocked((current) => dockAfterRevision(current, bytesId));
     setOneClick(null);
     setToolPage(null);
     setPasswordNotice(false);
@@ -224,6 +226,9 @@ export function Shell() {
         onCloseSurface={() => setSurface(null)}
         docked={docked}
         onCloseDocked={() => setDocked(null)}
+        onDockStaysOpenFor={(bytesId) =>
+          setDocked((current) => current && { ...current, staysOpenFor: bytesId })
+        }
         oneClick={oneClick}
         onCloseOneClick={() => setOneClick(null)}
         passwordNotice={passwordNotice}

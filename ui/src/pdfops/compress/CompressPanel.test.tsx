@@ -22,16 +22,26 @@ beforeEach(() => {
 
 afterEach(cleanup);
 
+const staysOpenFor = vi.fn((_bytesId: number) => {});
+
 function open() {
+  staysOpenFor.mockClear();
   render(
     <ToolDock
       toolId="compress-pdf"
       title="Compress PDF"
       doc={testDocument({ blobId: 16 })}
       onClose={() => {}}
+      onStaysOpenFor={staysOpenFor}
     />,
   );
 }
+
+const smaller = (id: number) => ({
+  result: { id, size: 1 },
+  sizeBefore: 2_516_582,
+  sizeAfter: 829_440,
+});
 
 const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
 
@@ -40,7 +50,7 @@ describe('the compress panel', () => {
     ['Light', 'light'],
     ['Strong', 'strong'],
   ])('compresses at “%s” and installs the result', async (label, level) => {
-    host.answer('pdf_compress_pages', () => ({ id: 60, size: 1 }));
+    host.answer('pdf_compress_pages', () => smaller(60));
     open();
     expect(screen.getByRole('group', { name: 'Compression' })).toBeTruthy();
     expect(button('Light').getAttribute('aria-pressed')).toBe('true');
@@ -49,6 +59,43 @@ describe('the compress panel', () => {
     await waitFor(() => expect(replace).toHaveBeenCalledWith({ id: 60, size: 1 }));
     const [call] = host.calls('pdf_compress_pages');
     expect(call).toEqual({ id: 16, level, taskId: expect.any(String) });
+  });
+
+  it('stays open over its result to give the sizes before and after', async () => {
+    host.answer('pdf_compress_pages', () => smaller(62));
+    open();
+    fireEvent.click(button('Compress'));
+    expect((await screen.findByRole('status')).textContent).toBe(
+      'Compressed from 2.4 MB to 810 KB.',
+    );
+    expect(staysOpenFor).toHaveBeenCalledWith(62);
+    expect(replace).toHaveBeenCalledWith({ id: 62, size: 1 });
+  });
+
+  it('keeps the document as it is when compressing would make it larger', async () => {
+    host.answer('pdf_compress_pages', () => ({
+      result: null,
+      sizeBefore: 648_000,
+      sizeAfter: 27_000_000,
+    }));
+    open();
+    fireEvent.click(button('Compress'));
+    expect((await screen.findByRole('status')).textContent).toBe(
+      'This PDF is already compact; compressing would make it larger.',
+    );
+    expect(replace).not.toHaveBeenCalled();
+    expect(staysOpenFor).not.toHaveBeenCalled();
+    expect(screen.queryByRole('alert')).toBeNull();
+    expect(button('Compress').disabled).toBe(false);
+  });
+
+  it('gives no sizes when installing the result fails', async () => {
+    host.answer('pdf_compress_pages', () => smaller(63));
+    replace.mockRejectedValueOnce(new Error('disk full'));
+    open();
+    fireEvent.click(button('Compress'));
+    expect((await screen.findByRole('alert')).textContent).toBe('Could not apply this tool.');
+    expect(screen.queryByText(/^Compressed from/)).toBeNull();
   });
 
   it('counts the pages as the host reports its own task, and only its own', async () => {
@@ -66,7 +113,7 @@ describe('the compress panel', () => {
     act(() => host.emit('pdf-progress', { taskId, done: 2, total: 4 }));
     expect(screen.getByText('Compressing page 3 of 4…')).toBeTruthy();
 
-    await act(async () => answer.resolve({ id: 61, size: 1 }));
+    await act(async () => answer.resolve(smaller(61)));
     expect(screen.queryByText(/^Compressing page/)).toBeNull();
     // Late events of a finished task change nothing.
     act(() => host.emit('pdf-progress', { taskId, done: 4, total: 4 }));

@@ -2,12 +2,14 @@ import { useState } from 'react';
 import {
   BusyButton,
   LabelledField,
+  Note,
   SegmentedControl,
   type SegmentOption,
 } from '../../shell/widgets';
 import type { DockPanelProps } from '../dock/types';
 import { useMounted } from '../dock/useMounted';
 import { compressPages, type CompressionLevel } from './compressPages';
+import { ALREADY_COMPACT, shrunkText } from './outcomeText';
 import { progressText } from './progressText';
 import './compress.css';
 
@@ -16,19 +18,31 @@ const LEVELS: readonly SegmentOption<CompressionLevel>[] = [
   { value: 'strong', label: 'Strong' },
 ];
 
-/** Turns every page into one JPEG picture; the result replaces the document, whatever its size. */
+/**
+ * Turns every page into one JPEG picture. A smaller result replaces the document and the panel
+ * stays to give the sizes; a larger one is dropped and the document stays as it is.
+ */
 export function CompressPanel({ busy, apply }: DockPanelProps) {
   const [level, setLevel] = useState<CompressionLevel>('light');
   const [progress, setProgress] = useState<{ done: number; total: number } | null>(null);
+  const [outcome, setOutcome] = useState<string | null>(null);
   const mounted = useMounted();
 
-  const compress = () => {
+  const compress = async () => {
     setProgress(null);
-    apply((pdf) =>
-      compressPages(pdf, level, (done, total) => {
-        if (mounted.current) setProgress({ done, total });
-      }),
+    setOutcome(null);
+    let report: string | null = null;
+    const finished = await apply(
+      async (pdf) => {
+        const done = await compressPages(pdf, level, (pages, total) => {
+          if (mounted.current) setProgress({ done: pages, total });
+        });
+        report = done.result ? shrunkText(done.sizeBefore, done.sizeAfter) : ALREADY_COMPACT;
+        return done.result;
+      },
+      { staysOpen: true },
     );
+    if (finished && mounted.current) setOutcome(report);
   };
 
   return (
@@ -36,7 +50,7 @@ export function CompressPanel({ busy, apply }: DockPanelProps) {
       <LabelledField label="Compression">
         <SegmentedControl options={LEVELS} value={level} onChange={(value) => setLevel(value)} />
       </LabelledField>
-      <BusyButton busy={busy} onClick={compress}>
+      <BusyButton busy={busy} onClick={() => void compress()}>
         Compress
       </BusyButton>
       {busy && progress && progress.total > 0 && (
@@ -44,6 +58,7 @@ export function CompressPanel({ busy, apply }: DockPanelProps) {
           {progressText(progress.done, progress.total)}
         </p>
       )}
+      {!busy && outcome && <Note>{outcome}</Note>}
     </div>
   );
 }

@@ -89,7 +89,7 @@ describe('the crop editor', () => {
     expect(cropButton().disabled).toBe(true);
   });
 
-  it('trims to the first page’s content with a hundredth to spare, counting pages as it goes', async () => {
+  it('trims to every page’s content with a hundredth to spare, counting pages as it goes', async () => {
     const answer = deferred<unknown>();
     host.answer('pdf_content_bounds', () => answer.promise);
     const { view } = open(2);
@@ -106,21 +106,22 @@ describe('the crop editor', () => {
 
     await act(async () =>
       answer.resolve([
-        { nx: 0.1, ny: 0.005, nw: 0.7, nh: 0.9 },
-        { nx: 0, ny: 0, nw: 1, nh: 1 },
+        { nx: 0.1, ny: 0.02, nw: 0.7, nh: 0.88 },
+        // The second page's page number sits below and left of the first page's content.
+        { nx: 0.05, ny: 0.2, nw: 0.5, nh: 0.75 },
       ]),
     );
     expect(boxes(view.container)).toEqual([
-      [9, 0, 72, 92],
-      [9, 0, 72, 92],
+      [4, 1, 77, 95],
+      [4, 1, 77, 95],
     ]);
     expect(screen.queryByText(/^Measuring page/)).toBeNull();
     expect(autoTrim.disabled).toBe(false);
     expect(slider().value).toBe('6');
   });
 
-  it('leaves the box alone for a blank first page, and says so when measuring fails', async () => {
-    host.answer('pdf_content_bounds', () => [null, { nx: 0.1, ny: 0.1, nw: 0.2, nh: 0.2 }]);
+  it('leaves the box alone when every page is blank, and says so when measuring fails', async () => {
+    host.answer('pdf_content_bounds', () => [null, null]);
     const { view } = open(2);
     fireEvent.click(dock().getByRole('button', { name: 'Auto-trim' }));
     await waitFor(() => expect(host.calls('pdf_content_bounds')).toHaveLength(1));

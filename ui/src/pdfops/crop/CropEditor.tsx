@@ -11,6 +11,7 @@ import { CropOverlay } from './CropOverlay';
 import { cropPages } from './cropPages';
 import {
   aroundContent,
+  contentOfAllPages,
   coversWholePage,
   evenMargin,
   INITIAL_CROP,
@@ -54,8 +55,9 @@ export function CropEditor(props: CropEditorProps) {
         const bounds = await measureContentBounds(doc.bytes, (done, total) => {
           if (mounted.current) setMeasuring({ done, total });
         });
-        // Only the first page decides; a blank one leaves the box where it was.
-        const content = bounds[0];
+        // Every page counts, or trimming would cut what other pages hold outside the first
+        // page's content; when all are blank the box stays where it was.
+        const content = contentOfAllPages(bounds);
         if (content && mounted.current) setRect(aroundContent(content));
       } catch (failure) {
         logFailure(failure);

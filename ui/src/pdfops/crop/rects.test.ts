@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { NormRect } from '../../shell/rendering';
 import {
   aroundContent,
+  contentOfAllPages,
   coversWholePage,
   dragRect,
   evenMargin,
@@ -101,5 +102,29 @@ describe('quick settings', () => {
     [rect(0.3, 0.3, 0.7, 0.7), rect(0.29, 0.29, 0.72, 0.72)],
   ])('content %j is cropped to %j', (content, expected) => {
     expectRect(aroundContent(content), expected);
+  });
+
+  it.each([
+    ['one page', [rect(0.2, 0.1, 0.5, 0.6)], rect(0.2, 0.1, 0.5, 0.6)],
+    [
+      'a header on one page and a page number on another',
+      [rect(0.1, 0.2, 0.8, 0.6), rect(0.3, 0.05, 0.4, 0.03), rect(0.45, 0.9, 0.1, 0.04)],
+      rect(0.1, 0.05, 0.8, 0.89),
+    ],
+    [
+      'blank pages count for nothing',
+      [null, rect(0.2, 0.1, 0.5, 0.6), null],
+      rect(0.2, 0.1, 0.5, 0.6),
+    ],
+    ['a wide page and a tall one', [rect(0, 0.4, 1, 0.2), rect(0.4, 0, 0.2, 1)], rect(0, 0, 1, 1)],
+  ] as const)('the content of every page: %s', (_name, bounds, expected) => {
+    const union = contentOfAllPages(bounds);
+    expect(union).not.toBeNull();
+    if (union) expectRect(union, expected);
+  });
+
+  it('finds no content when every page is blank', () => {
+    expect(contentOfAllPages([null, null])).toBeNull();
+    expect(contentOfAllPages([])).toBeNull();
   });
 });

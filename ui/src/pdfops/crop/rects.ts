@@ -21,6 +21,27 @@ export function coversWholePage(rect: NormRect): boolean {
   return !(rect.nx > 0.001 || rect.ny > 0.001 || rect.nw < 0.999 || rect.nh < 0.999);
 }
 
+/**
+ * The box around the content of every page that has any, in fractions of each page: one box
+ * applies to every page, so it must hold the running header of one and the page number of
+ * another. Null when every page is blank.
+ */
+export function contentOfAllPages(bounds: readonly (NormRect | null)[]): NormRect | null {
+  let left = Infinity;
+  let top = Infinity;
+  let right = -Infinity;
+  let bottom = -Infinity;
+  for (const box of bounds) {
+    if (!box) continue;
+    left = Math.min(left, box.nx);
+    top = Math.min(top, box.ny);
+    right = Math.max(right, box.nx + box.nw);
+    bottom = Math.max(bottom, box.ny + box.nh);
+  }
+  if (left === Infinity) return null;
+  return { nx: left, ny: top, nw: right - left, nh: bottom - top };
+}
+
 /** Detected content, with a hundredth of the page added on each side so nothing touches the edge. */
 export function aroundContent(content: NormRect): NormRect {
   return {

@@ -6,7 +6,7 @@ import { useDocument, type DocumentRecord } from '../../shell/store';
 import { Note, useBusy } from '../../shell/widgets';
 import { DockBody } from './DockBody';
 import { APPLY_FAILED, SPLIT_FINE_PRINT } from './dockTools';
-import type { DockOperation } from './types';
+import type { ApplyOptions, DockOperation } from './types';
 import { useMounted } from './useMounted';
 import './dock.css';
 
@@ -16,6 +16,8 @@ export interface ToolDockProps {
   title: string;
   doc: DocumentRecord;
   onClose(): void;
+  /** Keeps the dock open over the revision whose bytes are `bytesId`. */
+  onStaysOpenFor?(bytesId: number): void;
 }
 
 function logFailure(error: unknown): void {
@@ -23,7 +25,7 @@ function logFailure(error: unknown): void {
 }
 
 /** The right-hand frame in which a tool works on the open document, one run at a time. */
-export function ToolDock({ toolId, title, doc, onClose }: ToolDockProps) {
+export function ToolDock({ toolId, title, doc, onClose, onStaysOpenFor }: ToolDockProps) {
   const { replace, activeId } = useDocument();
   const [busy, runBusy] = useBusy();
   const [error, setError] = useState<string | null>(null);
@@ -52,19 +54,20 @@ export function ToolDock({ toolId, title, doc, onClose }: ToolDockProps) {
 
   const { id, bytes, name } = doc;
   const apply = useCallback(
-    (operation: DockOperation) => {
-      void run(async () => {
+    (operation: DockOperation, options?: ApplyOptions) =>
+      run(async () => {
         const result = await operation(bytes, name);
+        if (result === null) return;
         // Closing the dock, or bringing another document forward, gives up on the run: its
         // result must not land on whatever is showing now.
         if (!mounted.current || active.current !== id) {
           await releaseBlob(result).catch(logFailure);
           return;
         }
+        if (options?.staysOpen) onStaysOpenFor?.(result.id);
         await replace(result);
-      }, APPLY_FAILED);
-    },
-    [run, bytes, name, id, replace],
+      }, APPLY_FAILED),
+    [run, bytes, name, id, replace, onStaysOpenFor],
   );
 
   return (

@@ -41,6 +41,8 @@ export interface DocumentViewProps {
   onCloseSurface(): void;
   docked: DockedTool | null;
   onCloseDocked(): void;
+  /** The docked tool stays open over the revision whose bytes are `bytesId`. */
+  onDockStaysOpenFor(bytesId: number): void;
   oneClick: OneClickRun | null;
   onCloseOneClick(): void;
   passwordNotice: boolean;
@@ -79,6 +81,7 @@ export function DocumentView(props: DocumentViewProps) {
         title={toolName(props.docked.toolId)}
         doc={doc}
         onClose={props.onCloseDocked}
+        onStaysOpenFor={props.onDockStaysOpenFor}
       />
     );
   } else if (props.docked) {

@@ -1,5 +1,12 @@
 import { describe, expect, it } from 'vitest';
-import { highlightedTool, pageIndicator, zoomIn, zoomLabel, zoomOut } from './viewState';
+import {
+  dockAfterRevision,
+  highlightedTool,
+  pageIndicator,
+  zoomIn,
+  zoomLabel,
+  zoomOut,
+} from './viewState';
 
 describe('zoom steps', () => {
   it('reaches 25 % after five steps out from 100 % and stays there', () => {
@@ -41,5 +48,30 @@ describe('rail highlight', () => {
     [null, null, null, null],
   ])('%j %j %j → %s', (surface, docked, oneClick, expected) => {
     expect(highlightedTool(surface, docked, oneClick)).toBe(expected);
+  });
+});
+
+describe('the dock over a new revision', () => {
+  const compress = { toolId: 'compress-pdf', panel: 'tool-dock' } as const;
+  it.each([
+    ['no dock', null, 7, null],
+    ['a dock that installed nothing', compress, 7, null],
+    [
+      'a dock staying for another revision (undo, tab switch)',
+      { ...compress, staysOpenFor: 6 },
+      7,
+      null,
+    ],
+    ['a dock staying for this revision', { ...compress, staysOpenFor: 7 }, 7, compress],
+  ] as const)('%s', (_name, docked, bytesId, after) => {
+    expect(dockAfterRevision(docked, bytesId)).toEqual(after);
+  });
+
+  it('stays only once: the next revision closes it', () => {
+    const kept = dockAfterRevision(
+      { toolId: 'compress-pdf', panel: 'tool-dock', staysOpenFor: 7 },
+      7,
+    );
+    expect(dockAfterRevision(kept, 7)).toBeNull();
   });
 });

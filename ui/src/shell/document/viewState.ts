@@ -54,6 +54,20 @@ export function isEditorSurface(surface: OpenSurface | null): boolean {
 export interface DockedTool {
   readonly toolId: string;
   readonly panel: DockPanel;
+  /**
+   * The blob of a revision the docked tool installed itself and stays open over, to report on
+   * it; any other revision closes the dock.
+   */
+  readonly staysOpenFor?: number;
+}
+
+/** The dock as it stands once the document's bytes became `bytesId`. */
+export function dockAfterRevision(
+  docked: DockedTool | null,
+  bytesId: number | null,
+): DockedTool | null {
+  if (docked?.staysOpenFor === undefined || docked.staysOpenFor !== bytesId) return null;
+  return { toolId: docked.toolId, panel: docked.panel };
 }
 
 export interface OneClickRun {
