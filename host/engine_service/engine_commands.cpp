@@ -13,6 +13,7 @@
 #include "pv/error.h"
 #include "pv/forms.h"
 #include "pv/images.h"
+#include "pv/metadata.h"
 #include "pv/marking.h"
 #include "pv/render.h"
 #include "pv/text.h"
@@ -429,6 +430,39 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
                  {{"result", outcome.bytes ? handle(blobs, std::move(*outcome.bytes)) : json()},
                   {"sizeBefore", outcome.sizeBefore},
                   {"sizeAfter", outcome.sizeAfter}});
+           })});
+
+  set.add({"pdf_read_metadata", {id}, RunOn::Engine, guarded([&blobs](const Request& r) {
+             const auto info = readMetadata(*blob(blobs, r.args["id"]));
+             json out = {{"hasXmp", info.hasXmp},
+                         {"hasAttachments", info.hasAttachments},
+                         {"hasJavaScript", info.hasJavaScript},
+                         {"hasAutoActions", info.hasAutoActions}};
+             const std::pair<const char*, const std::optional<std::string>*> texts[] = {
+                 {"title", &info.title},       {"author", &info.author},
+                 {"subject", &info.subject},   {"keywords", &info.keywords},
+                 {"creator", &info.creator},   {"producer", &info.producer},
+                 {"created", &info.created},   {"modified", &info.modified}};
+             for (const auto& [key, value] : texts) {
+               if (*value) out[key] = **value;
+             }
+             return Reply::json(out);
+           })});
+
+  set.add({"pdf_remove_metadata", {id, {"deep", ArgType::Boolean, true}}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             return Reply::json(handle(blobs, removeMetadata(*input, r.args.value("deep", false))));
+           })});
+
+  set.add({"pdf_write_metadata",
+           {id, {"title", ArgType::String}, {"author", ArgType::String}, {"subject", ArgType::String},
+            {"keywords", ArgType::String}},
+           RunOn::Engine, guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             const MetadataForm form{r.args["title"].get<std::string>(), r.args["author"].get<std::string>(),
+                                     r.args["subject"].get<std::string>(), r.args["keywords"].get<std::string>()};
+             return Reply::json(handle(blobs, writeMetadata(*input, form)));
            })});
 
   // Pictures for a new PDF arrive as blobs: the page puts the files' bytes there first.

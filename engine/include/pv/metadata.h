@@ -37,9 +37,10 @@ MetadataInfo readMetadata(ByteView pdf);
 Bytes removeMetadata(ByteView pdf, bool deep);
 
 // `pdf` with Title, Author and Subject set from the form (trimmed; empty deletes the entry),
-// Keywords from the form's comma-separated items joined by spaces, ModDate `now` (a PDF date),
-// and the XMP stream removed so that no second copy contradicts the new values.
-Bytes writeMetadata(ByteView pdf, const MetadataForm& form, const std::string& now);
+// Keywords from the form's comma-separated items joined by spaces, ModDate `now` (a PDF date;
+// empty for the current time), and the XMP stream removed so that no second copy contradicts
+// the new values.
+Bytes writeMetadata(ByteView pdf, const MetadataForm& form, const std::string& now = {});
 
 // A PDF date ("D:20250301153000+01'00'") as a UTC time ("2025-03-01T14:30:00Z"); nothing when
 // it is not one.

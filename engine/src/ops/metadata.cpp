@@ -246,7 +246,8 @@ Bytes writeMetadata(ByteView input, const MetadataForm& form, const std::string&
     setOrDelete(*pdf, "/Author", trim(form.author));
     setOrDelete(*pdf, "/Subject", trim(form.subject));
     setOrDelete(*pdf, "/Keywords", keywordsOf(form.keywords));
-    ensureInformation(*pdf).replaceKey("/ModDate", QPDFObjectHandle::newString(now));
+    ensureInformation(*pdf).replaceKey("/ModDate",
+                                       QPDFObjectHandle::newString(now.empty() ? pdf::pdfDateNow() : now));
     pdf->getRoot().removeKey("/Metadata");
     return pdf::save(*pdf);
   });

@@ -1,6 +1,7 @@
 import { BatesPanel } from '../bates/BatesPanel';
 import { CompressPanel } from '../compress/CompressPanel';
 import { MergePanel } from '../merge/MergePanel';
+import { MetadataPanel } from '../metadata/MetadataPanel';
 import { PageListPanel } from '../pageList/PageListPanel';
 import { SplitPanel } from '../split/SplitPanel';
 import { StampPanel } from '../stamp/StampPanel';
@@ -26,6 +27,8 @@ export function DockBody({ toolId, ...panel }: DockPanelProps & { toolId: string
       return <StampPanel {...panel} />;
     case 'compress-pdf':
       return <CompressPanel {...panel} />;
+    case 'remove-metadata':
+      return <MetadataPanel {...panel} />;
     default:
       return null;
   }

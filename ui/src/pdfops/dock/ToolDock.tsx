@@ -66,7 +66,7 @@ export function ToolDock({ toolId, title, doc, onClose, onStaysOpenFor }: ToolDo
         }
         if (options?.staysOpen) onStaysOpenFor?.(result.id);
         await replace(result);
-      }, APPLY_FAILED),
+      }, options?.failure ?? APPLY_FAILED),
     [run, bytes, name, id, replace, onStaysOpenFor],
   );
 

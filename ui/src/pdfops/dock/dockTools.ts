@@ -8,6 +8,7 @@ export const DOCK_PANEL_TOOLS: ReadonlySet<string> = new Set([
   'bates-numbering',
   'stamp-pdf',
   'compress-pdf',
+  'remove-metadata',
 ]);
 
 export const SPLIT_FINE_PRINT =

@@ -10,6 +10,8 @@ export type DockOperation = (pdf: BlobHandle, name: string) => Promise<BlobHandl
 export interface ApplyOptions {
   /** Keep the dock open over the version it installs, so the panel can report on it. */
   staysOpen?: boolean;
+  /** The sentence a failure shows, when the tool has one of its own. */
+  failure?: string;
 }
 
 /** What the tool dock lends the panel inside it. */
