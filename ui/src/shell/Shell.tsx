@@ -2,6 +2,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { onFileDrop, pickPdfPath, readClientSettings, mergeClientSettings } from '../bridge';
 import type { BlobHandle } from '../bridge';
 import { addPageNumbers, reversePages } from '../pdfops';
+import { flattenForm } from '../pdfops/forms/forms';
 import { DocumentView } from './document/DocumentView';
 import { ToolPage } from './document/ToolPage';
 import {
@@ -33,6 +34,7 @@ import { useOnline } from './hooks';
 const ONE_CLICK_OPERATIONS: Readonly<Record<string, (pdf: BlobHandle) => Promise<BlobHandle>>> = {
   'reverse-pages': reversePages,
   'page-numbers': (pdf) => addPageNumbers(pdf, {}),
+  'flatten-pdf': flattenForm,
 };
 
 function logFailure(error: unknown): void {
