@@ -27,7 +27,7 @@ import {
   useUnavailableTools,
   type RailGroup,
 } from './tools';
-import { useFind, useFindShortcut } from './viewer';
+import { useFind, useFindShortcut, type ReadingPosition } from './viewer';
 import { useOnline } from './hooks';
 
 // One-click tools whose operations exist; the others fail honestly until they are built.
@@ -61,6 +61,8 @@ export function Shell() {
   const [toolPage, setToolPage] = useState<string | null>(null);
   const [passwordNotice, setPasswordNotice] = useState(false);
   const rememberedTool = useRef<string | null>(null);
+  // Each tab's reading position, so that coming back to a tab finds it where it was left.
+  const positions = useRef(new Map<string, ReadingPosition>());
   // Equal to no revision, so the very first check counts as a change.
   const lastRevision = useRef<number | null | undefined>(undefined);
 
@@ -202,8 +204,13 @@ export function Shell() {
     mergeClientSettings({ [key]: value }).catch(logFailure);
   };
 
+  for (const id of positions.current.keys()) {
+    if (!store.tabs.some((tab) => tab.id === id)) positions.current.delete(id);
+  }
+
   let screen;
   if (doc) {
+    const docId = doc.id;
     screen = (
       <DocumentView
         doc={doc}
@@ -224,6 +231,8 @@ export function Shell() {
         onPageCount={setPageCount}
         scrollTarget={scrollTarget}
         onScrollTarget={setScrollTarget}
+        position={positions.current.get(docId)}
+        onPosition={(position) => positions.current.set(docId, position)}
         surface={surface}
         onCloseSurface={() => setSurface(null)}
         docked={docked}

@@ -51,6 +51,8 @@ function boxes(container: HTMLElement) {
 
 describe('the crop editor', () => {
   it('lays the 6% margin box over every page and offers its quick settings', () => {
+    // jsdom lays nothing out: a viewer tall enough to show all three pages, which it then has.
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(4000);
     const { view } = open(3);
     expect(boxes(view.container)).toEqual([
       [6, 6, 88, 88],

@@ -5,7 +5,7 @@ import { RotateEditor } from '../../pdfops/rotate/RotateEditor';
 import { Note } from '../widgets';
 import { useDocument, type DocumentRecord } from '../store';
 import { findTool, ToolRail, type RailGroup } from '../tools';
-import { FindBar, PageViewer, type FindController } from '../viewer';
+import { FindBar, PageViewer, type FindController, type ReadingPosition } from '../viewer';
 import { DocumentToolbar } from './DocumentToolbar';
 import { PagesPane } from './PagesPane';
 import { PasswordNotice } from './PasswordNotice';
@@ -37,6 +37,9 @@ export interface DocumentViewProps {
   onPageCount(count: number): void;
   scrollTarget: number | null;
   onScrollTarget(page: number | null): void;
+  /** Where this document's view stood when it was last shown; none for a new document. */
+  position: ReadingPosition | undefined;
+  onPosition(position: ReadingPosition): void;
   surface: OpenSurface | null;
   onCloseSurface(): void;
   docked: DockedTool | null;
@@ -90,6 +93,7 @@ export function DocumentView(props: DocumentViewProps) {
   } else if (props.thumbsOpen) {
     rightRail = (
       <PagesPane
+        key={doc.id}
         renderer={doc.renderer}
         revision={doc.rev}
         currentPage={props.currentPage}
@@ -181,6 +185,8 @@ export function DocumentView(props: DocumentViewProps) {
                 />
               )}
               <PageViewer
+                // Each document has a view of its own, which starts where that document was left.
+                key={doc.id}
                 renderer={doc.renderer}
                 revision={doc.rev}
                 zoom={props.zoom}
@@ -188,6 +194,8 @@ export function DocumentView(props: DocumentViewProps) {
                 onScrolled={() => props.onScrollTarget(null)}
                 onCurrentPage={props.onCurrentPage}
                 onPageCount={props.onPageCount}
+                position={props.position}
+                onPosition={props.onPosition}
                 find={find.open ? { results: find.results, index: find.index } : undefined}
                 isXfa={doc.isXfa}
               />

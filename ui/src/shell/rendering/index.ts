@@ -4,6 +4,7 @@ export {
   PdfPasswordError,
   type DocumentRenderer,
 } from './renderer';
+export { RENDER_PRIORITY, type RenderRequest } from './renderQueue';
 export {
   extractText,
   findText,

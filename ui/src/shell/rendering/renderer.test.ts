@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EngineError } from '../../bridge/engine';
 import { invoke, invokeBytes } from '../../bridge/ipc';
+import { ImageBudget } from './imageBudget';
 import { loadRenderingEngine, openDocumentRenderer, PdfPasswordError } from './renderer';
+import { RenderQueue } from './renderQueue';
 import type { PageMetrics } from './types';
 
 vi.mock('../../bridge/ipc', () => ({ invoke: vi.fn(), invokeBytes: vi.fn() }));
@@ -206,5 +208,67 @@ describe('DocumentRenderer.destroy', () => {
     expect(revoked).toEqual([url]);
     expect(logged).toHaveBeenCalled();
     await expect(renderer.render(0)).rejects.toMatchObject({ kind: 'cancelled' });
+  });
+});
+
+describe('DocumentRenderer under the queue and the image budget', () => {
+  // Page 0 at 100, 101 and 102 px wide and page 1 at 100 px decode to 51,600 + 52,924 + 53,856
+  // + 28,400 bytes: the first three fit the budget, all four do not.
+  const services = () => ({ queue: new RenderQueue(1), budget: new ImageBudget(160_000) });
+
+  it('lets go of images no view holds once over budget, and draws them again on return', async () => {
+    const renderer = await openDocumentRenderer(pdf, 100, undefined, services());
+    const views = [0, 1, 2].map(() => new AbortController());
+    const urls = [];
+    for (const [index, view] of views.entries()) {
+      // Page 0 three times at different widths: each is an image of its own.
+      urls.push(await renderer.render(0, 100 + index, { signal: view.signal }));
+    }
+    expect(revoked).toEqual([]);
+    views[0]?.abort();
+    views[1]?.abort();
+    // Two released images fit; a third one's arrival pushes the oldest out.
+    const kept = new AbortController();
+    await renderer.render(1, 100, { signal: kept.signal });
+    expect(revoked).toEqual([urls[0]]);
+
+    const again = await renderer.render(0, 100);
+    expect(again).not.toBe(urls[0]);
+    expect(renderCalls().filter((call) => call?.page === 0 && call.width === 100)).toHaveLength(2);
+    // Held by a view (or by a caller without a signal), an image stays whatever the budget.
+    expect(revoked).not.toContain(urls[2]);
+    expect(revoked).not.toContain(again);
+  });
+
+  it('never asks the host for a page whose views all left while it waited', async () => {
+    const renderer = await openDocumentRenderer(pdf, 100, undefined, services());
+    const busy = deferred<ArrayBuffer>();
+    vi.mocked(invokeBytes).mockReturnValueOnce(busy.promise);
+    const first = renderer.render(0);
+    const [left, stays] = [new AbortController(), new AbortController()];
+    const passed = renderer.render(1, 100, { signal: left.signal }).catch((e: unknown) => e);
+    const shared = renderer.render(1, 100, { signal: stays.signal });
+    const gone = renderer.render(1, 200, { signal: left.signal }).catch((e: unknown) => e);
+    left.abort();
+    busy.resolve(pngFor(0, 100).buffer);
+    await first;
+    // Page 1 at 100 px is still wanted by one view; at 200 px by none.
+    await expect(shared).resolves.toMatch(/^blob:/);
+    expect(await gone).toMatchObject({ kind: 'cancelled' });
+    expect(await passed).toMatch(/^blob:/);
+    expect(renderCalls().map((call) => `${call?.page}@${call?.width}`)).toEqual(['0@100', '1@100']);
+  });
+
+  it('drops its waiting renders when destroyed, before the host sees them', async () => {
+    const renderer = await openDocumentRenderer(pdf, 100, undefined, services());
+    const busy = deferred<ArrayBuffer>();
+    vi.mocked(invokeBytes).mockReturnValueOnce(busy.promise);
+    const running = renderer.render(0).catch((e: unknown) => e);
+    const waiting = renderer.render(1).catch((e: unknown) => e);
+    await renderer.destroy();
+    busy.resolve(pngFor(0, 100).buffer);
+    expect(await waiting).toMatchObject({ kind: 'cancelled' });
+    expect(await running).toMatchObject({ kind: 'cancelled' });
+    expect(renderCalls()).toHaveLength(1);
   });
 });

@@ -1,5 +1,7 @@
 import type { BlobHandle } from '../../bridge/blobs';
 import { EngineError, invokeEngine, invokeEngineBytes } from '../../bridge/engine';
+import { decodedBytes, ImageBudget, type BudgetedImage } from './imageBudget';
+import { cancelledError, RENDER_PRIORITY, RenderQueue, type RenderRequest } from './renderQueue';
 import type { PageMetrics } from './types';
 
 let engineReady: Promise<void> | undefined;
@@ -37,11 +39,24 @@ function toRenderError(reason: unknown): unknown {
 
 export interface DocumentRenderer {
   readonly meta: PageMetrics[];
-  /** A blob: URL of the page as PNG; it stays valid until destroy(). */
-  render(pageIndex: number, width?: number): Promise<string>;
+  /**
+   * A blob: URL of the page as PNG. Without a signal the URL stays valid until destroy(). With
+   * one, it stays valid until the signal aborts: a render still waiting is then dropped (the
+   * promise rejects as cancelled), and a finished image may be let go to keep within the image
+   * budget, so a view that wants it again asks again.
+   */
+  render(pageIndex: number, width?: number, request?: RenderRequest): Promise<string>;
   /** Frees the host's renderer and every URL handed out; later renders reject. Never rejects. */
   destroy(): Promise<void>;
 }
+
+/** Where every renderer's page images wait for the host and count against the memory budget. */
+export interface RenderServices {
+  queue: RenderQueue;
+  budget: ImageBudget;
+}
+
+const sharedServices: RenderServices = { queue: new RenderQueue(), budget: new ImageBudget() };
 
 interface OpenReply {
   handle: number;
@@ -52,6 +67,7 @@ export async function openDocumentRenderer(
   pdf: BlobHandle,
   baseWidth = 800,
   password?: string,
+  services: RenderServices = sharedServices,
 ): Promise<DocumentRenderer> {
   const args: Record<string, unknown> = { id: pdf.id, baseWidth };
   if (password !== undefined) args.password = password;
@@ -61,42 +77,135 @@ export async function openDocumentRenderer(
   } catch (reason) {
     throw toRenderError(reason);
   }
-  return new HostDocumentRenderer(reply.handle, reply.meta, baseWidth);
+  return new HostDocumentRenderer(reply.handle, reply.meta, baseWidth, services);
 }
 
 function destroyedError(): EngineError {
-  return new EngineError('cancelled', 'renderer destroyed');
+  return cancelledError('renderer destroyed');
+}
+
+function priorityOf(request: RenderRequest): number {
+  const { priority = RENDER_PRIORITY.visible } = request;
+  return typeof priority === 'function' ? priority() : priority;
+}
+
+/** One page at one width: its render while it is under way, then its URL. */
+class PageImage implements BudgetedImage {
+  holders = 0;
+  url: string | null = null;
+  readonly requests = new Set<RenderRequest>();
+
+  constructor(
+    readonly key: string,
+    readonly bytes: number,
+    readonly evict: () => void,
+  ) {}
+
+  /** The most urgent of the requests still waiting for it. */
+  priority(): number {
+    let best = Infinity;
+    for (const request of this.requests) best = Math.min(best, priorityOf(request));
+    return best;
+  }
+}
+
+interface CacheEntry {
+  image: PageImage;
+  promise: Promise<string>;
+  /** Drops the render while it still waits in the queue. */
+  abandon: AbortController;
 }
 
 class HostDocumentRenderer implements DocumentRenderer {
   // Pending and finished renders alike, so concurrent requests for one page share a host render.
-  private readonly renders = new Map<string, Promise<string>>();
-  private readonly urls = new Set<string>();
+  private readonly images = new Map<string, CacheEntry>();
   private destroyed = false;
 
   constructor(
     private readonly handle: number,
     readonly meta: PageMetrics[],
     private readonly baseWidth: number,
+    private readonly services: RenderServices,
   ) {}
 
-  render(pageIndex: number, width = this.baseWidth): Promise<string> {
+  render(pageIndex: number, width = this.baseWidth, request: RenderRequest = {}): Promise<string> {
     if (this.destroyed) return Promise.reject(destroyedError());
+    if (request.signal?.aborted) return Promise.reject(cancelledError());
     // The host draws whole pixels; rounding here keeps near-equal widths on one cache entry.
     const pixels = Math.round(width);
     const key = `${pageIndex}@${pixels}`;
-    const cached = this.renders.get(key);
-    if (cached) return cached;
-    const pending = this.renderFromHost(pageIndex, pixels);
-    this.renders.set(key, pending);
-    // A failed render is not remembered, so asking again retries it.
-    pending.catch(() => {
-      if (this.renders.get(key) === pending) this.renders.delete(key);
-    });
-    return pending;
+    const entry = this.images.get(key) ?? this.startRender(key, pageIndex, pixels, request);
+    this.hold(entry.image, request);
+    return entry.promise;
+  }
+
+  private startRender(key: string, page: number, width: number, first: RenderRequest): CacheEntry {
+    const metrics = this.meta[page];
+    const height = metrics ? (width * metrics.hPt) / (metrics.wPt || 1) : width;
+    const image = new PageImage(key, decodedBytes(width, height), () => this.forget(image));
+    // Whoever asks first sets how long the job settles; the holders' own signals decide whether
+    // it is still wanted.
+    const abandon = new AbortController();
+    const promise = this.services.queue
+      .run(this, () => this.renderFromHost(page, width), {
+        priority: () => image.priority(),
+        settleMs: first.settleMs,
+        signal: abandon.signal,
+      })
+      .then(
+        (url) => {
+          image.url = url;
+          image.requests.clear();
+          this.services.budget.add(image);
+          return url;
+        },
+        (reason: unknown) => {
+          // A failed render is not remembered, so asking again retries it.
+          if (this.images.get(key)?.image === image) this.images.delete(key);
+          throw reason;
+        },
+      );
+    const entry = { image, promise, abandon };
+    this.images.set(key, entry);
+    return entry;
+  }
+
+  /** Counts the request as a holder of the image until its signal aborts; forever without one. */
+  private hold(image: PageImage, request: RenderRequest): void {
+    image.holders += 1;
+    if (image.url === null) image.requests.add(request);
+    const { signal } = request;
+    if (!signal) return;
+    signal.addEventListener(
+      'abort',
+      () => {
+        image.holders -= 1;
+        image.requests.delete(request);
+        if (image.url !== null) {
+          this.services.budget.released(image);
+        } else if (image.holders === 0) {
+          this.abandon(image);
+        }
+      },
+      { once: true },
+    );
+  }
+
+  /** Nobody waits for the image any more: drop its render if it has not gone out yet. */
+  private abandon(image: PageImage): void {
+    const entry = this.images.get(image.key);
+    if (entry?.image === image) entry.abandon.abort();
+  }
+
+  /** The budget let the image go: its URL dies, and the next request renders it again. */
+  private forget(image: PageImage): void {
+    if (this.images.get(image.key)?.image === image) this.images.delete(image.key);
+    if (image.url !== null) URL.revokeObjectURL(image.url);
+    image.url = null;
   }
 
   private async renderFromHost(page: number, width: number): Promise<string> {
+    if (this.destroyed) throw destroyedError();
     let png: ArrayBuffer;
     try {
       png = await invokeEngineBytes('renderer_render', { handle: this.handle, page, width });
@@ -104,17 +213,19 @@ class HostDocumentRenderer implements DocumentRenderer {
       throw this.destroyed ? destroyedError() : toRenderError(reason);
     }
     if (this.destroyed) throw destroyedError();
-    const url = URL.createObjectURL(new Blob([png], { type: 'image/png' }));
-    this.urls.add(url);
-    return url;
+    return URL.createObjectURL(new Blob([png], { type: 'image/png' }));
   }
 
   async destroy(): Promise<void> {
     if (this.destroyed) return;
     this.destroyed = true;
-    this.renders.clear();
-    for (const url of this.urls) URL.revokeObjectURL(url);
-    this.urls.clear();
+    this.services.queue.dropOwner(this, destroyedError());
+    for (const { image } of this.images.values()) {
+      this.services.budget.remove(image);
+      if (image.url !== null) URL.revokeObjectURL(image.url);
+      image.url = null;
+    }
+    this.images.clear();
     try {
       await invokeEngine<null>('renderer_destroy', { handle: this.handle });
     } catch (error) {

@@ -1,6 +1,10 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
-import type { DocumentRenderer } from '../rendering';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { EngineError } from '../../bridge/engine';
+import { RENDER_PRIORITY, type DocumentRenderer } from '../rendering';
 import './viewer.css';
+
+/** Pages a scroll carries past within this time are never asked of the engine. */
+export const PAGE_SETTLE_MS = 60;
 
 export interface PageSlotProps {
   renderer: DocumentRenderer;
@@ -8,16 +12,23 @@ export interface PageSlotProps {
   top: number;
   width: number;
   height: number;
-  /** Set once the slot has come near the visible area; from then on its page is wanted. */
-  reached: boolean;
+  /** On screen now, rather than within the look-ahead: its image is wanted first. */
+  visible: boolean;
+  /** The page already failed in this revision: it shows the failure without asking again. */
+  failed: boolean;
+  onFailed: () => void;
   children?: ReactNode;
 }
 
 type SlotImage = { state: 'waiting' } | { state: 'ready'; url: string } | { state: 'failed' };
 
+export function isCancellation(error: unknown): boolean {
+  return error instanceof EngineError && error.kind === 'cancelled';
+}
+
 /**
- * One page of the column. It asks for its image the first time it is reached and never again:
- * the slot is remounted for a new revision, and zooming only restretches the image it has.
+ * One page of the column, in the page only while it is near the view. It asks for its image when
+ * it arrives and lets go of it when it leaves; zooming only restretches the image it has.
  */
 export function PageSlot({
   renderer,
@@ -25,31 +36,43 @@ export function PageSlot({
   top,
   width,
   height,
-  reached,
+  visible,
+  failed,
+  onFailed,
   children,
 }: PageSlotProps) {
-  const [image, setImage] = useState<SlotImage>({ state: 'waiting' });
-  // Kept across effect re-runs so a remounted effect picks up the same render instead of asking again.
-  const pending = useRef<Promise<string> | null>(null);
+  const [image, setImage] = useState<SlotImage>(
+    failed ? { state: 'failed' } : { state: 'waiting' },
+  );
+  const latest = useRef({ visible, onFailed });
+  useLayoutEffect(() => {
+    latest.current = { visible, onFailed };
+  });
 
   useEffect(() => {
-    if (!reached) return;
-    pending.current ??= renderer.render(pageIndex);
-    let live = true;
-    pending.current.then(
-      (url) => {
-        if (live) setImage({ state: 'ready', url });
-      },
-      (error: unknown) => {
-        if (!live) return;
-        console.error(error);
-        setImage({ state: 'failed' });
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [reached, renderer, pageIndex]);
+    if (failed) return;
+    const leave = new AbortController();
+    renderer
+      .render(pageIndex, undefined, {
+        priority: () => (latest.current.visible ? RENDER_PRIORITY.visible : RENDER_PRIORITY.nearby),
+        signal: leave.signal,
+        settleMs: PAGE_SETTLE_MS,
+      })
+      .then(
+        (url) => {
+          if (!leave.signal.aborted) setImage({ state: 'ready', url });
+        },
+        (error: unknown) => {
+          if (leave.signal.aborted || isCancellation(error)) return;
+          console.error(error);
+          setImage({ state: 'failed' });
+          latest.current.onFailed();
+        },
+      );
+    return () => leave.abort();
+    // A failure reported by this slot must not make it drop its own request.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [renderer, pageIndex]);
 
   const label = `Page ${pageIndex + 1}`;
   return (

@@ -1,6 +1,11 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import type { DocumentRenderer, MatchBox, PageMetrics } from '../rendering';
+import {
+  RENDER_PRIORITY,
+  type DocumentRenderer,
+  type MatchBox,
+  type PageMetrics,
+} from '../rendering';
 import type { ViewportBox } from './geometry';
 import { PageViewer, type PageViewerProps } from './PageViewer';
 
@@ -9,7 +14,7 @@ const A4_LANDSCAPE: PageMetrics = { wPx: 1600, hPx: 1131, wPt: 842, hPt: 595 };
 
 function fakeRenderer(
   meta: PageMetrics[],
-  render: (page: number) => Promise<string> = async (page) => `blob:page-${page}`,
+  render: DocumentRenderer['render'] = async (page) => `blob:page-${page}`,
 ) {
   return { meta, render: vi.fn(render), destroy: vi.fn(async () => {}) } satisfies DocumentRenderer;
 }
@@ -41,11 +46,18 @@ beforeEach(() => {
   vi.stubGlobal('cancelAnimationFrame', (id: number) => frames.delete(id));
   scrollTo = vi.fn();
   Object.defineProperty(HTMLElement.prototype, 'scrollTo', { value: scrollTo, configurable: true });
+  // The one scrolling box of each test: what the viewer writes, it reads back.
+  Object.defineProperty(HTMLElement.prototype, 'scrollTop', {
+    configurable: true,
+    get: () => box.scrollTop,
+    set: (value: number) => void (box.scrollTop = value),
+  });
 });
 
 afterEach(() => {
   cleanup();
   delete (HTMLElement.prototype as { scrollTo?: unknown }).scrollTo;
+  delete (HTMLElement.prototype as { scrollTop?: unknown }).scrollTop;
 });
 
 type Props = Partial<PageViewerProps> & Pick<PageViewerProps, 'renderer'>;
@@ -116,14 +128,19 @@ describe('displayed page size', () => {
 
 describe('lazy rendering', () => {
   // Letter pages at 1000 px are 1294.1 px high, so slot i starts at 32 + i × 1314.1.
-  it('renders only the pages within 600 px of the view, each once, at the base width', async () => {
+  it('renders only the pages within 600 px of the view, at the base width', async () => {
     const renderer = fakeRenderer(letters(300));
     const { viewport } = await showViewer({ renderer });
     expect(renderedPages(renderer)).toEqual([0, 1]);
-    // Asked without a width: the renderer's own base width.
-    expect(renderer.render.mock.calls[0]).toEqual([0]);
+    // Asked without a width: the renderer's own base width; visible pages first.
+    expect(renderer.render.mock.calls[0]?.slice(0, 2)).toEqual([0, undefined]);
+    const priorities = renderer.render.mock.calls.map(([, , request]) => {
+      const priority = request?.priority;
+      return typeof priority === 'function' ? priority() : priority;
+    });
+    expect(priorities).toEqual([RENDER_PRIORITY.visible, RENDER_PRIORITY.nearby]);
     expect(screen.getByRole('img', { name: 'Page 1' }).getAttribute('src')).toBe('blob:page-0');
-    expect(screen.getByText('Page 3')).toBeTruthy(); // still a placeholder
+    expect(slots()).toHaveLength(2); // the third page starts 1,260 px below the view
 
     // Offset 5000 shows 5000–5800; reaching 4400–6400 takes pages 3 (from 3974.4) to 4.
     await scrollViewer(viewport, 5000);
@@ -133,11 +150,15 @@ describe('lazy rendering', () => {
     await scrollViewer(viewport, end);
     expect(renderedPages(renderer)).toEqual([0, 1, 3, 4, 298, 299]);
     expect(screen.getByRole('img', { name: 'Page 300' })).toBeTruthy();
-    // Earlier images stay.
-    expect(screen.getByRole('img', { name: 'Page 1' })).toBeTruthy();
+    // Pages far from the view have no slot, and their requests were let go.
+    expect(slots().map((element) => element.dataset.pageIndex)).toEqual(['298', '299']);
+    const firstRequest = renderer.render.mock.calls[0]?.[2];
+    expect(firstRequest?.signal?.aborted).toBe(true);
 
+    // Coming back asks again: the renderer answers from its cache or draws the page anew.
     await scrollViewer(viewport, 0);
-    expect(renderer.render).toHaveBeenCalledTimes(6);
+    expect(renderedPages(renderer)).toEqual([0, 1, 3, 4, 298, 299, 0, 1]);
+    expect(screen.getByRole('img', { name: 'Page 1' })).toBeTruthy();
   });
 
   it('starts every slot afresh for a new revision', async () => {
@@ -165,7 +186,7 @@ describe('lazy rendering', () => {
 
   it('shows a failed page as such and leaves the others alone', async () => {
     vi.spyOn(console, 'error').mockImplementation(() => {});
-    const renderer = fakeRenderer(letters(3), async (page) => {
+    const renderer = fakeRenderer(letters(5), async (page) => {
       if (page === 1) throw new Error('pdf render timed out');
       return `blob:page-${page}`;
     });
@@ -174,11 +195,13 @@ describe('lazy rendering', () => {
     expect(screen.queryByRole('img', { name: 'Page 2' })).toBeNull();
     expect(screen.getByRole('img', { name: 'Page 1' })).toBeTruthy();
 
-    // Not retried while the revision lives.
-    await scrollViewer(viewport, 3000);
-    await scrollViewer(viewport, 0);
-    expect(renderedPages(renderer).filter((page) => page === 1)).toHaveLength(1);
+    // Not retried while the revision lives, though its slot left and came back.
+    await scrollViewer(viewport, 3300);
+    expect(screen.queryByText('Could not render page 2')).toBeNull();
     expect(screen.getByRole('img', { name: 'Page 3' })).toBeTruthy();
+    await scrollViewer(viewport, 0);
+    expect(screen.getByText('Could not render page 2')).toBeTruthy();
+    expect(renderedPages(renderer).filter((page) => page === 1)).toHaveLength(1);
   });
 
   it('keeps rendered images undraggable', async () => {
@@ -272,9 +295,14 @@ describe('overlays and find highlights', () => {
       ),
     );
     const renderer = fakeRenderer(letters(3).concat(A4_LANDSCAPE), (page) =>
-      page === 0 ? Promise.reject(new Error('broken')) : Promise.resolve(`blob:${page}`),
+      page === 0
+        ? Promise.reject(new Error('broken'))
+        : page === 3
+          ? new Promise(() => {})
+          : Promise.resolve(`blob:${page}`),
     );
     vi.spyOn(console, 'error').mockImplementation(() => {});
+    box.height = 4000; // every page on screen
     await showViewer({ renderer, overlay });
     expect(overlay).toHaveBeenCalledWith(3, 1000, (1000 * 595) / 842);
     // Over a failed page, a rendered page and a placeholder alike; a page may have none.
@@ -306,5 +334,73 @@ describe('XFA forms', () => {
     ).toBeTruthy();
     // The rest of the window still knows how many pages there are.
     expect(onPageCount).toHaveBeenCalledWith(2);
+  });
+});
+
+describe('a long document', () => {
+  // Letter pages: 1,294.1 px high at zoom 1 in a 1,056 px viewer, 647.06 px at zoom 0.5.
+  const pitch = (zoom: number) => (1000 * zoom * 792) / 612 + 20;
+
+  it.each([
+    // 800 px on screen plus 600 px either side.
+    { zoom: 1, scrollTop: 0, first: 0, last: 1 },
+    { zoom: 1, scrollTop: 1000 * pitch(1), first: 999, last: 1001 },
+    { zoom: 0.5, scrollTop: 2500 * pitch(0.5), first: 2499, last: 2502 },
+    { zoom: 2, scrollTop: 4999 * pitch(2), first: 4998, last: 4999 },
+  ])(
+    'of 5,000 pages has slots $first–$last only, at zoom $zoom and offset $scrollTop',
+    async ({ zoom, scrollTop, first, last }) => {
+      const renderer = fakeRenderer(letters(5000));
+      const { viewport } = await showViewer({ renderer, zoom });
+      await scrollViewer(viewport, scrollTop);
+      const shown = slots().map((element) => Number(element.dataset.pageIndex));
+      expect([shown[0], shown.at(-1), shown.length]).toEqual([first, last, last - first + 1]);
+      // The column is as tall as every page together, so the scrollbar stands for the document.
+      const column = viewport.querySelector<HTMLElement>('.page-column');
+      expect(parseFloat(column?.style.height ?? '')).toBeCloseTo(64 + 5000 * pitch(zoom) - 20, 3);
+    },
+  );
+
+  it('keeps the page and the point under the view’s top when zooming, and reports the page', async () => {
+    const renderer = fakeRenderer(letters(5000));
+    const onCurrentPage = vi.fn();
+    const onPosition = vi.fn();
+    const { viewport, rerender } = await showViewer({ renderer, onCurrentPage, onPosition });
+    // A third of the way down page 1,234.
+    const pageHeight = (1000 * 792) / 612;
+    await scrollViewer(viewport, 32 + 1233 * pitch(1) + pageHeight / 3);
+    expect(onCurrentPage.mock.lastCall).toEqual([1233]);
+    expect(onPosition.mock.lastCall?.[0]).toMatchObject({ page: 1233 });
+    expect(onPosition.mock.lastCall?.[0].fraction).toBeCloseTo(1 / 3, 6);
+
+    for (const zoom of [0.25, 1.6, 4]) {
+      await rerender({ renderer, zoom, onCurrentPage, onPosition });
+      const height = (1000 * zoom * 792) / 612;
+      expect(box.scrollTop).toBeCloseTo(32 + 1233 * (height + 20) + height / 3, 6);
+      expect(slots().some((element) => element.dataset.pageIndex === '1233')).toBe(true);
+    }
+    // At 400 % the nearest top is page 1,234's own.
+    expect(onCurrentPage.mock.lastCall).toEqual([1233]);
+  });
+
+  it('starts at a given position and reports its page, not page 0', async () => {
+    const renderer = fakeRenderer(letters(300));
+    const onCurrentPage = vi.fn();
+    await showViewer({ renderer, onCurrentPage, position: { page: 72, fraction: 0.5 } });
+    const pageHeight = (1000 * 792) / 612;
+    expect(box.scrollTop).toBeCloseTo(32 + 72 * pitch(1) + pageHeight / 2, 6);
+    // Page 73's top is nearer than page 74's, 20 px further down.
+    expect(onCurrentPage.mock.calls).toEqual([[72]]);
+    expect(renderedPages(renderer)).toEqual([72, 73]);
+  });
+
+  it('lands a far jump at once and a near one smoothly', async () => {
+    const renderer = fakeRenderer(letters(5000));
+    const { rerender } = await showViewer({ renderer, scrollTarget: 3 });
+    await rerender({ renderer, scrollTarget: 3850 });
+    const behaviours = scrollTo.mock.calls.map(
+      ([options]) => (options as ScrollToOptions).behavior,
+    );
+    expect(behaviours).toEqual(['smooth', 'auto']);
   });
 });

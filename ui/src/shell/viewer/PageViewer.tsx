@@ -1,16 +1,31 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import {
+  useCallback,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+  type ReactNode,
+} from 'react';
 import type { DocumentRenderer, MatchBox } from '../rendering';
 import { FindHighlights } from './FindHighlights';
 import {
   COLUMN_MARGIN_X,
+  DOCUMENT_START,
   displayedPageWidth,
   layoutColumn,
   measureViewport,
   nearestPage,
-  pagesNearView,
+  pagesBetween,
+  readingPositionAt,
+  RENDER_LOOK_AHEAD,
+  scrollTopFor,
+  type ColumnLayout,
+  type ReadingPosition,
   type ViewportBox,
 } from './geometry';
 import { PageSlot } from './PageSlot';
+import { useFailedPages, useScrollFrames } from './virtualList';
 import { XfaNotice } from './XfaNotice';
 import './viewer.css';
 
@@ -24,6 +39,10 @@ export interface PageViewerProps {
   onScrolled?: () => void;
   onCurrentPage?: (pageIndex: number) => void;
   onPageCount?: (count: number) => void;
+  /** Where the view starts; the top of the document unless given. */
+  position?: ReadingPosition;
+  /** Where the view stands, after every scroll and after zooming. */
+  onPosition?: (position: ReadingPosition) => void;
   /** What a tool lays over a page, sized to the page as displayed. */
   overlay?: (pageIndex: number, width: number, height: number) => ReactNode;
   /** Find matches to highlight, with the index of the current one (−1 for none). */
@@ -38,12 +57,50 @@ type PageMatches = { match: MatchBox; index: number }[];
 
 const NO_MATCHES: PageMatches = [];
 
-function scrollViewportTo(viewport: HTMLElement, top: number): void {
-  if (typeof viewport.scrollTo === 'function') viewport.scrollTo({ top, behavior: 'smooth' });
-  else viewport.scrollTop = top;
+/** Farther than this many view heights, a jump lands at once: a smooth scroll would sweep past thousands of pages. */
+const SMOOTH_SCROLL_SCREENS = 20;
+
+/** The pages that have slots (the view with its look-ahead) and the pages actually on screen. */
+interface SlotRange {
+  first: number;
+  last: number;
+  firstVisible: number;
+  lastVisible: number;
 }
 
-/** The active document's pages in one scrolling column, rendered only as they come near the view. */
+const NO_SLOTS: SlotRange = { first: 0, last: -1, firstVisible: 0, lastVisible: -1 };
+
+function slotRange(layout: ColumnLayout, box: ViewportBox): SlotRange {
+  const bottom = box.scrollTop + box.height;
+  const near = pagesBetween(layout, box.scrollTop - RENDER_LOOK_AHEAD, bottom + RENDER_LOOK_AHEAD);
+  if (!near) return NO_SLOTS;
+  const visible = pagesBetween(layout, box.scrollTop, bottom);
+  return {
+    ...near,
+    firstVisible: visible?.first ?? 0,
+    lastVisible: visible?.last ?? -1,
+  };
+}
+
+const sameRange = (a: SlotRange, b: SlotRange) =>
+  a.first === b.first &&
+  a.last === b.last &&
+  a.firstVisible === b.firstVisible &&
+  a.lastVisible === b.lastVisible;
+
+function scrollViewportTo(viewport: HTMLElement, top: number, smooth: boolean): void {
+  if (typeof viewport.scrollTo === 'function') {
+    viewport.scrollTo({ top, behavior: smooth ? 'smooth' : 'auto' });
+  } else {
+    viewport.scrollTop = top;
+  }
+}
+
+/**
+ * The active document's pages in one scrolling column. Only the pages near the view have a slot
+ * in the page; the rest of the column is empty space of the right height, so the work of a
+ * scroll or a zoom does not grow with the document.
+ */
 export function PageViewer({
   renderer,
   revision,
@@ -52,6 +109,8 @@ export function PageViewer({
   onScrolled,
   onCurrentPage,
   onPageCount,
+  position,
+  onPosition,
   overlay,
   find,
   isXfa = false,
@@ -64,51 +123,43 @@ export function PageViewer({
     () => layoutColumn(meta, displayedPageWidth(viewerWidth, zoom)),
     [meta, viewerWidth, zoom],
   );
-  // Pages that have come near the view during this revision. The set only grows: a slot that was
-  // reached keeps its image.
-  const [reached, setReached] = useState<{ revision: number; pages: ReadonlySet<number> }>(() => ({
-    revision,
-    pages: new Set(),
-  }));
-  const reachedPages = reached.revision === revision ? reached.pages : null;
+  const [range, setRange] = useState<SlotRange>(NO_SLOTS);
+  const [failedPages, markFailed] = useFailedPages(revision);
 
   // The scroll handlers are installed once; they read the current values from here.
   const measured = viewerWidth !== null;
   const inputs = {
     layout,
-    revision,
     measure,
     isXfa,
     measured,
     onCurrentPage,
     onPageCount,
     onScrolled,
+    onPosition,
   };
   const latest = useRef(inputs);
   useLayoutEffect(() => {
     latest.current = inputs;
   });
-  const reportedPage = useRef(0);
+  const reportedPage = useRef<number | null>(null);
+  // The point of the document at the view's top edge; zooming and resizing keep it there.
+  const anchor = useRef<ReadingPosition>(position ?? DOCUMENT_START);
 
-  const markPagesNearView = useRef(() => {
+  /** Brings the slots, the current page and the anchor up to date with the scroll offset. */
+  const check = useRef((followScroll: boolean) => {
     const element = viewport.current;
     const now = latest.current;
-    if (!element || !now.measured || now.isXfa) return;
-    const near = pagesNearView(now.layout, now.measure(element));
-    setReached((previous) => {
-      const sameRevision = previous.revision === now.revision;
-      if (sameRevision && near.every((page) => previous.pages.has(page))) return previous;
-      const pages = new Set(sameRevision ? previous.pages : []);
-      for (const page of near) pages.add(page);
-      return { revision: now.revision, pages };
-    });
-  }).current;
-
-  const trackCurrentPage = useRef(() => {
-    const element = viewport.current;
-    const now = latest.current;
-    if (!element || now.isXfa || now.layout.tops.length === 0) return;
-    const page = nearestPage(now.layout.tops, now.measure(element).scrollTop);
+    if (!element || now.isXfa || !now.measured) return;
+    const box = now.measure(element);
+    const next = slotRange(now.layout, box);
+    setRange((previous) => (sameRange(previous, next) ? previous : next));
+    if (followScroll) {
+      anchor.current = readingPositionAt(now.layout, box.scrollTop);
+      now.onPosition?.(anchor.current);
+    }
+    if (now.layout.tops.length === 0) return;
+    const page = nearestPage(now.layout.tops, box.scrollTop);
     if (page === reportedPage.current) return;
     reportedPage.current = page;
     now.onCurrentPage?.(page);
@@ -129,34 +180,25 @@ export function PageViewer({
     return () => window.removeEventListener('resize', remeasure);
   }, []);
 
-  // Scrolling is checked at most once per frame; a newer scroll replaces a pending check.
-  useEffect(() => {
-    const element = viewport.current;
-    if (!element) return;
-    let frame: number | null = null;
-    const onScroll = () => {
-      if (frame !== null) cancelAnimationFrame(frame);
-      frame = requestAnimationFrame(() => {
-        frame = null;
-        markPagesNearView();
-        trackCurrentPage();
-      });
-    };
-    element.addEventListener('scroll', onScroll, { passive: true });
-    return () => {
-      element.removeEventListener('scroll', onScroll);
-      if (frame !== null) cancelAnimationFrame(frame);
-    };
-  }, [markPagesNearView, trackCurrentPage]);
+  const followScroll = useCallback(() => check(true), [check]);
+  useScrollFrames(viewport, followScroll);
 
-  // A new layout or revision can bring other pages into reach without any scrolling.
+  // A new layout (zoom, resize, revision) keeps the anchored point at the top of the view, before
+  // anything is painted at the wrong place.
   useLayoutEffect(() => {
-    markPagesNearView();
-  }, [markPagesNearView, layout, revision, measured, isXfa]);
+    const element = viewport.current;
+    if (!element || !measured || isXfa) return;
+    const top = scrollTopFor(layout, anchor.current);
+    if (Math.abs(element.scrollTop - top) >= 1) element.scrollTop = top;
+    check(false);
+  }, [check, layout, measured, isXfa]);
 
-  // The first show starts at the top; later reports come from scrolling.
+  // The first show with the default start reports page 0 before anything is measured.
   useEffect(() => {
-    latest.current.onCurrentPage?.(0);
+    if (reportedPage.current === null && anchor.current.page === 0) {
+      reportedPage.current = 0;
+      latest.current.onCurrentPage?.(0);
+    }
   }, []);
 
   const pageCount = meta.length;
@@ -170,7 +212,11 @@ export function PageViewer({
     const element = viewport.current;
     const now = latest.current;
     const top = now.layout.tops[scrollTarget];
-    if (element && top !== undefined && !now.isXfa) scrollViewportTo(element, top);
+    if (element && top !== undefined && !now.isXfa) {
+      const box = now.measure(element);
+      const far = Math.abs(top - box.scrollTop) > SMOOTH_SCROLL_SCREENS * Math.max(box.height, 1);
+      scrollViewportTo(element, top, !far);
+    }
     now.onScrolled?.();
   }, [scrollTarget, measured]);
 
@@ -185,6 +231,35 @@ export function PageViewer({
   }, [find?.results]);
 
   const width = layout.pageWidth;
+  const slots: ReactNode[] = [];
+  const last = Math.min(range.last, pageCount - 1);
+  for (let pageIndex = range.first; pageIndex <= last && !isXfa; pageIndex += 1) {
+    const height = layout.heights[pageIndex] ?? 0;
+    slots.push(
+      <PageSlot
+        key={`${revision}:${pageIndex}`}
+        renderer={renderer}
+        pageIndex={pageIndex}
+        top={layout.tops[pageIndex] ?? 0}
+        width={width}
+        height={height}
+        visible={pageIndex >= range.firstVisible && pageIndex <= range.lastVisible}
+        failed={failedPages.has(pageIndex)}
+        onFailed={() => markFailed(pageIndex)}
+      >
+        {find && (
+          <FindHighlights
+            matches={matchesByPage.get(pageIndex) ?? NO_MATCHES}
+            currentIndex={find.index}
+            width={width}
+            height={height}
+          />
+        )}
+        {overlay?.(pageIndex, width, height)}
+      </PageSlot>,
+    );
+  }
+
   return (
     <div className="page-viewer" ref={viewport}>
       {isXfa ? (
@@ -194,30 +269,7 @@ export function PageViewer({
           className="page-column"
           style={{ height: layout.height, width: width + 2 * COLUMN_MARGIN_X }}
         >
-          {meta.map((_, pageIndex) => {
-            const height = layout.heights[pageIndex] ?? 0;
-            return (
-              <PageSlot
-                key={`${revision}:${pageIndex}`}
-                renderer={renderer}
-                pageIndex={pageIndex}
-                top={layout.tops[pageIndex] ?? 0}
-                width={width}
-                height={height}
-                reached={reachedPages?.has(pageIndex) ?? false}
-              >
-                {find && (
-                  <FindHighlights
-                    matches={matchesByPage.get(pageIndex) ?? NO_MATCHES}
-                    currentIndex={find.index}
-                    width={width}
-                    height={height}
-                  />
-                )}
-                {overlay?.(pageIndex, width, height)}
-              </PageSlot>
-            );
-          })}
+          {slots}
         </div>
       )}
     </div>

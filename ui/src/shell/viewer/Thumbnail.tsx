@@ -1,57 +1,71 @@
 import { useEffect, useRef, useState } from 'react';
-import type { DocumentRenderer } from '../rendering';
+import { RENDER_PRIORITY, type DocumentRenderer } from '../rendering';
+import { isCancellation, PAGE_SETTLE_MS } from './PageSlot';
 import './viewer.css';
 
 /** Thumbnails are drawn a little larger than shown so they stay sharp on dense screens. */
 export const THUMBNAIL_RENDER_WIDTH = 180;
-
-/** Calls `onNear` once the element comes near the view; returns a function that stops watching. */
-export type WatchNear = (element: Element, onNear: () => void) => () => void;
+export const THUMBNAIL_WIDTH = 150;
+export const THUMBNAIL_BORDER = 1;
 
 export interface ThumbnailProps {
   renderer: DocumentRenderer;
   pageIndex: number;
+  /** Offset of the box's top edge in the list. */
+  top: number;
+  /** Height of the image area, from the page's proportions. */
+  height: number;
   current: boolean;
-  watch: WatchNear;
+  /** The image already failed in this revision: the placeholder stays without asking again. */
+  failed: boolean;
+  onFailed: () => void;
   onChoose: (pageIndex: number) => void;
 }
 
-export function Thumbnail({ renderer, pageIndex, current, watch, onChoose }: ThumbnailProps) {
-  const button = useRef<HTMLButtonElement>(null);
-  const [near, setNear] = useState(false);
+export function Thumbnail({
+  renderer,
+  pageIndex,
+  top,
+  height,
+  current,
+  failed,
+  onFailed,
+  onChoose,
+}: ThumbnailProps) {
   const [url, setUrl] = useState<string | null>(null);
-  const pending = useRef<Promise<string> | null>(null);
+  const reportFailure = useRef(onFailed);
+  reportFailure.current = onFailed;
 
   useEffect(() => {
-    const element = button.current;
-    if (near || !element) return;
-    return watch(element, () => setNear(true));
-  }, [near, watch]);
-
-  useEffect(() => {
-    if (!near) return;
-    // One attempt per revision: a failure keeps the placeholder.
-    pending.current ??= renderer.render(pageIndex, THUMBNAIL_RENDER_WIDTH);
-    let live = true;
-    pending.current.then(
-      (image) => {
-        if (live) setUrl(image);
-      },
-      (error: unknown) => {
-        if (live) console.error(error);
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [near, renderer, pageIndex]);
+    if (failed) return;
+    const leave = new AbortController();
+    renderer
+      .render(pageIndex, THUMBNAIL_RENDER_WIDTH, {
+        priority: RENDER_PRIORITY.thumbnail,
+        signal: leave.signal,
+        settleMs: PAGE_SETTLE_MS,
+      })
+      .then(
+        (image) => {
+          if (!leave.signal.aborted) setUrl(image);
+        },
+        (error: unknown) => {
+          if (leave.signal.aborted || isCancellation(error)) return;
+          console.error(error);
+          reportFailure.current();
+        },
+      );
+    return () => leave.abort();
+    // A failure reported by this thumbnail must not make it drop its own request.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [renderer, pageIndex]);
 
   const label = `Page ${pageIndex + 1}`;
   return (
     <button
-      ref={button}
       type="button"
       className={current ? 'thumbnail thumbnail-current' : 'thumbnail'}
+      style={{ top }}
       title={label}
       aria-label={label}
       aria-current={current ? 'page' : undefined}
@@ -59,9 +73,9 @@ export function Thumbnail({ renderer, pageIndex, current, watch, onChoose }: Thu
       onClick={() => onChoose(pageIndex)}
     >
       {url === null ? (
-        <span className="thumbnail-placeholder" />
+        <span className="thumbnail-placeholder" style={{ height }} />
       ) : (
-        <img className="thumbnail-image" src={url} alt="" draggable={false} />
+        <img className="thumbnail-image" src={url} alt="" draggable={false} style={{ height }} />
       )}
       <span className="thumbnail-badge" aria-hidden="true">
         {pageIndex + 1}

@@ -1,6 +1,14 @@
 import { describe, expect, it } from 'vitest';
 import type { PageMetrics } from '../rendering';
-import { displayedPageWidth, layoutColumn, nearestPage, pagesNearView } from './geometry';
+import {
+  displayedPageWidth,
+  layoutColumn,
+  nearestPage,
+  pagesBetween,
+  pagesNearView,
+  readingPositionAt,
+  scrollTopFor,
+} from './geometry';
 
 const page = (wPt: number, hPt: number): PageMetrics => ({ wPx: 0, hPx: 0, wPt, hPt });
 
@@ -72,5 +80,64 @@ describe('pagesNearView', () => {
     { scrollTop: 3673, height: 100, near: [3, 4] },
   ])('with offset $scrollTop and height $height reaches $near', ({ scrollTop, height, near }) => {
     expect(pagesNearView(layout, { width: 1056, height, scrollTop })).toEqual(near);
+  });
+});
+
+describe('reading positions', () => {
+  // Pages 1000 px tall: tops 32, 1052, 2072, 3092, 4112.
+  const layout = layoutColumn(
+    Array.from({ length: 5 }, () => page(100, 100)),
+    1000,
+  );
+
+  it.each([
+    { scrollTop: 0, position: { page: 0, fraction: 0 } },
+    { scrollTop: 32, position: { page: 0, fraction: 0 } },
+    { scrollTop: 532, position: { page: 0, fraction: 0.5 } },
+    // The gap under a page counts as that page's bottom.
+    { scrollTop: 1040, position: { page: 0, fraction: 1 } },
+    { scrollTop: 1052, position: { page: 1, fraction: 0 } },
+    { scrollTop: 4362, position: { page: 4, fraction: 0.25 } },
+  ])('at offset $scrollTop is $position', ({ scrollTop, position }) => {
+    expect(readingPositionAt(layout, scrollTop)).toEqual(position);
+  });
+
+  it.each([
+    { position: { page: 0, fraction: 0 }, scrollTop: 0 },
+    { position: { page: 2, fraction: 0 }, scrollTop: 2072 },
+    { position: { page: 2, fraction: 0.5 }, scrollTop: 2572 },
+    // A document that lost pages: the last one's top.
+    { position: { page: 9, fraction: 0.5 }, scrollTop: 4112 },
+  ])('puts $position at offset $scrollTop', ({ position, scrollTop }) => {
+    expect(scrollTopFor(layout, position)).toBe(scrollTop);
+  });
+
+  it('keeps the point under the top through a change of width', () => {
+    const wide = layoutColumn(
+      Array.from({ length: 5 }, () => page(100, 100)),
+      1700,
+    );
+    const position = readingPositionAt(layout, 3342);
+    expect(position).toEqual({ page: 3, fraction: 0.25 });
+    expect(readingPositionAt(wide, scrollTopFor(wide, position))).toEqual(position);
+    expect(scrollTopFor(wide, position)).toBe(32 + 3 * 1720 + 425);
+  });
+});
+
+describe('pagesBetween', () => {
+  const layout = layoutColumn(
+    Array.from({ length: 5 }, () => page(100, 100)),
+    1000,
+  );
+  it.each([
+    { top: -100, bottom: 10, range: null },
+    { top: 0, bottom: 32, range: { first: 0, last: 0 } },
+    // Only the gap between pages 0 and 1.
+    { top: 1033, bottom: 1051, range: null },
+    { top: 1032, bottom: 1052, range: { first: 0, last: 1 } },
+    { top: 2500, bottom: 99_999, range: { first: 2, last: 4 } },
+    { top: 5113, bottom: 6000, range: null },
+  ])('from $top to $bottom is $range', ({ top, bottom, range }) => {
+    expect(pagesBetween(layout, top, bottom)).toEqual(range);
   });
 });

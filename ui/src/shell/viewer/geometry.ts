@@ -35,40 +35,81 @@ export function displayedPageWidth(viewerWidth: number | null, zoom: number): nu
 
 export interface ColumnLayout {
   pageWidth: number;
-  /** Per page: offset of its top edge from the top of the column. */
+  /** Per page: offset of its top edge from the top of the column, in increasing order. */
   tops: number[];
   heights: number[];
   /** Full height of the column, margins included. */
   height: number;
 }
 
-/** Pages stacked in order at one width, each as tall as its own aspect ratio makes it. */
-export function layoutColumn(meta: readonly PageMetrics[], pageWidth: number): ColumnLayout {
-  const tops: number[] = [];
-  const heights: number[] = [];
-  let y = COLUMN_MARGIN_Y;
-  meta.forEach((page, index) => {
-    if (index > 0) y += PAGE_GAP;
+/** How a column spaces its pages. */
+export interface ColumnSpacing {
+  /** Above the first page and below the last. */
+  margin: number;
+  gap: number;
+}
+
+const PAGE_COLUMN: ColumnSpacing = { margin: COLUMN_MARGIN_Y, gap: PAGE_GAP };
+
+/**
+ * Pages stacked in order at one width, each as tall as its own aspect ratio makes it. The only
+ * pass over every page: everything that follows a scroll searches its result.
+ */
+export function layoutColumn(
+  meta: readonly PageMetrics[],
+  pageWidth: number,
+  spacing: ColumnSpacing = PAGE_COLUMN,
+): ColumnLayout {
+  const tops: number[] = new Array<number>(meta.length);
+  const heights: number[] = new Array<number>(meta.length);
+  let y = spacing.margin;
+  for (let index = 0; index < meta.length; index += 1) {
+    const page = meta[index] as PageMetrics;
+    if (index > 0) y += spacing.gap;
     const height = (pageWidth * page.hPt) / (page.wPt || 1);
-    tops.push(y);
-    heights.push(height);
+    tops[index] = y;
+    heights[index] = height;
     y += height;
-  });
-  return { pageWidth, tops, heights, height: y + COLUMN_MARGIN_Y };
+  }
+  return { pageWidth, tops, heights, height: y + spacing.margin };
+}
+
+/** How many of the sorted `tops` are at or above `y`. */
+function countAtOrAbove(tops: readonly number[], y: number): number {
+  let low = 0;
+  let high = tops.length;
+  while (low < high) {
+    const middle = (low + high) >>> 1;
+    if ((tops[middle] as number) <= y) low = middle + 1;
+    else high = middle;
+  }
+  return low;
 }
 
 /** The page whose top is closest to the scroll offset; on a tie the earlier page. */
 export function nearestPage(tops: readonly number[], scrollTop: number): number {
-  let best = 0;
-  let bestDistance = Infinity;
-  tops.forEach((top, index) => {
-    const distance = Math.abs(top - scrollTop);
-    if (distance < bestDistance) {
-      best = index;
-      bestDistance = distance;
-    }
-  });
-  return best;
+  if (tops.length === 0) return 0;
+  const after = countAtOrAbove(tops, scrollTop);
+  if (after === 0) return 0;
+  if (after === tops.length) return tops.length - 1;
+  const above = tops[after - 1] as number;
+  const below = tops[after] as number;
+  return below - scrollTop < scrollTop - above ? after : after - 1;
+}
+
+/** First and last index (inclusive) of the pages that reach into [top, bottom]; null for none. */
+export function pagesBetween(
+  layout: ColumnLayout,
+  top: number,
+  bottom: number,
+): { first: number; last: number } | null {
+  const { tops, heights } = layout;
+  // The last page starting at or above `bottom`, then back over those that end above `top`.
+  const last = countAtOrAbove(tops, bottom) - 1;
+  if (last < 0) return null;
+  let first = Math.max(0, countAtOrAbove(tops, top) - 1);
+  if ((tops[first] as number) + (heights[first] as number) < top) first += 1;
+  return first > last ? null : { first, last };
 }
 
 /** Indices of the pages that reach into the visible area widened by `lookAhead` on both ends. */
@@ -77,12 +118,44 @@ export function pagesNearView(
   viewport: ViewportBox,
   lookAhead = RENDER_LOOK_AHEAD,
 ): number[] {
-  const start = viewport.scrollTop - lookAhead;
-  const end = viewport.scrollTop + viewport.height + lookAhead;
-  const near: number[] = [];
-  layout.tops.forEach((top, index) => {
-    const bottom = top + (layout.heights[index] ?? 0);
-    if (top <= end && bottom >= start) near.push(index);
-  });
-  return near;
+  const range = pagesBetween(
+    layout,
+    viewport.scrollTop - lookAhead,
+    viewport.scrollTop + viewport.height + lookAhead,
+  );
+  if (!range) return [];
+  return Array.from({ length: range.last - range.first + 1 }, (_, offset) => range.first + offset);
+}
+
+/**
+ * A place in the document that survives zoom and resizing: a page and how far down it the view's
+ * top edge stands, as a fraction of the page's height (0 at its top edge, 1 at its bottom).
+ */
+export interface ReadingPosition {
+  page: number;
+  fraction: number;
+}
+
+export const DOCUMENT_START: ReadingPosition = { page: 0, fraction: 0 };
+
+/** Where the view's top edge stands at `scrollTop`. A gap between pages counts as the bottom of the page above it. */
+export function readingPositionAt(layout: ColumnLayout, scrollTop: number): ReadingPosition {
+  const page = Math.max(0, countAtOrAbove(layout.tops, scrollTop) - 1);
+  const top = layout.tops[page];
+  const height = layout.heights[page];
+  if (top === undefined || height === undefined || height <= 0) return DOCUMENT_START;
+  if (scrollTop <= top) return { page, fraction: 0 };
+  return { page, fraction: Math.min(1, (scrollTop - top) / height) };
+}
+
+/** The scroll offset that puts `position` at the view's top edge; past the end means the last page. */
+export function scrollTopFor(layout: ColumnLayout, position: ReadingPosition): number {
+  const count = layout.tops.length;
+  if (count === 0) return 0;
+  const page = Math.min(Math.max(0, position.page), count - 1);
+  const fraction = position.page >= count ? 0 : position.fraction;
+  const top = layout.tops[page] as number;
+  // The first page's top margin belongs to it: the start of a document is the top of the column.
+  if (page === 0 && fraction === 0) return 0;
+  return top + fraction * (layout.heights[page] as number);
 }

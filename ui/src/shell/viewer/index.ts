@@ -17,6 +17,7 @@ export {
   nearestPage,
   pagesNearView,
   type ColumnLayout,
+  type ReadingPosition,
   type ViewportBox,
 } from './geometry';
 export { PagePreview, type PagePreviewProps } from './PagePreview';

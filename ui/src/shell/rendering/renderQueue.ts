@@ -1,0 +1,147 @@
+// Page images wait here before they are asked of the host, so the few engine workers draw what
+// the reader looks at first and never draw pages that scrolled past while waiting.
+import { EngineError } from '../../bridge/engine';
+
+/** Lower goes first. */
+export const RENDER_PRIORITY = {
+  /** A page of the active document inside the visible area. */
+  visible: 0,
+  /** A page of the active document within the look-ahead around the visible area. */
+  nearby: 1,
+  thumbnail: 2,
+  background: 3,
+} as const;
+
+export interface RenderRequest {
+  /** Read again every time the queue picks, so a waiting page can rise as it comes into view. */
+  priority?: number | (() => number);
+  /** Aborting drops the request if it is still waiting. */
+  signal?: AbortSignal;
+  /**
+   * How long the request waits before it may go out. Pages that a fast scroll carries past are
+   * dropped within this time and never cost the engine anything.
+   */
+  settleMs?: number;
+}
+
+/** Requests that host renders at once: one per engine worker of a two-core machine. */
+export const RENDERS_IN_FLIGHT = 2;
+
+export function cancelledError(reason = 'the page left the view'): EngineError {
+  return new EngineError('cancelled', reason);
+}
+
+interface Job {
+  readonly seq: number;
+  readonly owner: object;
+  readonly due: number;
+  readonly priority: () => number;
+  readonly start: () => void;
+  readonly cancel: (error: Error) => void;
+}
+
+/**
+ * A priority queue in front of the host with a fixed number of renders in flight. Ties go in the
+ * order asked. A job keeps its place until it is due; lower ones wait behind it meanwhile.
+ */
+export class RenderQueue {
+  private readonly waiting: Job[] = [];
+  private running = 0;
+  private seq = 0;
+  private timer: ReturnType<typeof setTimeout> | null = null;
+
+  constructor(
+    private readonly inFlight = RENDERS_IN_FLIGHT,
+    private readonly now: () => number = () => Date.now(),
+  ) {}
+
+  /** Jobs waiting, not yet sent. */
+  get waitingCount(): number {
+    return this.waiting.length;
+  }
+
+  /**
+   * Runs `task` once its turn comes: when it is due and nothing waiting is more urgent. Aborting
+   * `signal` before then drops it with a cancellation.
+   */
+  run<T>(
+    owner: object,
+    task: () => Promise<T>,
+    options: { priority: () => number; settleMs?: number; signal?: AbortSignal },
+  ): Promise<T> {
+    return new Promise<T>((resolve, reject) => {
+      const job: Job = {
+        seq: this.seq++,
+        owner,
+        due: this.now() + (options.settleMs ?? 0),
+        priority: options.priority,
+        start: () => {
+          this.running += 1;
+          task()
+            .then(resolve, reject)
+            .finally(() => {
+              this.running -= 1;
+              this.pump();
+            });
+        },
+        cancel: reject,
+      };
+      if (options.signal?.aborted) {
+        reject(cancelledError());
+        return;
+      }
+      options.signal?.addEventListener('abort', () => this.drop(job, cancelledError()), {
+        once: true,
+      });
+      this.waiting.push(job);
+      this.pump();
+    });
+  }
+
+  /** Drops every waiting job of `owner` (a destroyed renderer) with `error`. */
+  dropOwner(owner: object, error: Error): void {
+    for (const job of this.waiting.filter((waiting) => waiting.owner === owner)) {
+      this.drop(job, error);
+    }
+  }
+
+  private drop(job: Job, error: Error): void {
+    const index = this.waiting.indexOf(job);
+    if (index < 0) return;
+    this.waiting.splice(index, 1);
+    job.cancel(error);
+  }
+
+  private pump(): void {
+    if (this.timer !== null) {
+      clearTimeout(this.timer);
+      this.timer = null;
+    }
+    while (this.running < this.inFlight && this.waiting.length > 0) {
+      const next = this.best();
+      const wait = next.due - this.now();
+      if (wait > 0) {
+        this.timer = setTimeout(() => {
+          this.timer = null;
+          this.pump();
+        }, wait);
+        return;
+      }
+      this.waiting.splice(this.waiting.indexOf(next), 1);
+      next.start();
+    }
+  }
+
+  private best(): Job {
+    let best = this.waiting[0] as Job;
+    let bestPriority = best.priority();
+    for (const job of this.waiting) {
+      const priority = job.priority();
+      if (priority < bestPriority || (priority === bestPriority && job.seq < best.seq)) {
+        best = job;
+        bestPriority = priority;
+      }
+    }
+    return best;
+  }
+}
