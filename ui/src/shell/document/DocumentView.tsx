@@ -178,6 +178,7 @@ export function DocumentView(props: DocumentViewProps) {
                   onTermChange={find.setTerm}
                   count={find.results.length}
                   index={find.index}
+                  searching={find.searching}
                   onNext={find.next}
                   onPrevious={find.previous}
                   onClose={find.close}

@@ -8,6 +8,8 @@ export interface FindBarProps {
   count: number;
   /** The current match, −1 for none. */
   index: number;
+  /** The search for the term has not answered yet. */
+  searching?: boolean;
   onNext: () => void;
   onPrevious: () => void;
   onClose: () => void;
@@ -21,6 +23,7 @@ export function FindBar({
   onTermChange,
   count,
   index,
+  searching = false,
   onNext,
   onPrevious,
   onClose,
@@ -59,7 +62,7 @@ export function FindBar({
         onKeyDown={onKeyDown}
       />
       <span className="find-bar-count" aria-live="polite">
-        {findCountText(term, count, index)}
+        {findCountText(term, count, index, searching)}
       </span>
       <button
         type="button"

@@ -63,8 +63,10 @@ describe('findCountText', () => {
     { term: 'invoice', count: 3, index: 2, text: '3 / 3' },
     { term: 'invoice', count: 0, index: -1, text: 'No results' },
     { term: '', count: 0, index: -1, text: '' },
-  ])('reads $text for $count results of $term', ({ term, count, index, text }) => {
-    expect(findCountText(term, count, index)).toBe(text);
+    { term: 'invoice', count: 0, index: -1, searching: true, text: 'Searching…' },
+    { term: '', count: 0, index: -1, searching: true, text: '' },
+  ])('reads $text for $count results of $term', ({ term, count, index, searching, text }) => {
+    expect(findCountText(term, count, index, searching)).toBe(text);
   });
 });
 
@@ -141,11 +143,13 @@ describe('useFind', () => {
     const { hook, calls, type, onScrollTo } = setup();
     type('zzz');
     await wait(250);
+    expect(hook.result.current.searching).toBe(true);
     const call = calls[0];
     if (!call) throw new Error('no search');
     await act(async () => finish(call));
     expect(hook.result.current.results).toEqual([]);
     expect(hook.result.current.index).toBe(-1);
+    expect(hook.result.current.searching).toBe(false);
     expect(onScrollTo).not.toHaveBeenCalled();
   });
 
@@ -382,6 +386,7 @@ describe('find bar with its search', () => {
         onTermChange={find.setTerm}
         count={find.results.length}
         index={find.index}
+        searching={find.searching}
         onNext={find.next}
         onPrevious={find.previous}
         onClose={find.close}
@@ -396,17 +401,17 @@ describe('find bar with its search', () => {
     });
   const count = () => document.querySelector('.find-bar-count')?.textContent;
 
-  it('reads “No results” while the first search runs, then counts the matches', async () => {
+  it('reads “Searching…” until the search answers, then counts the matches', async () => {
     const { search, calls } = controlledSearch();
     render(<FindHarness search={search} />);
     openWithKeys();
     fireEvent.change(screen.getByPlaceholderText('Find in document'), {
       target: { value: 'total' },
     });
-    expect(count()).toBe('No results');
+    expect(count()).toBe('Searching…');
     await wait(250);
     expect(calls).toHaveLength(1);
-    expect(count()).toBe('No results');
+    expect(count()).toBe('Searching…');
     await act(async () => calls[0]?.answer([match(0), match(0, 0.4), match(2)]));
     expect(count()).toBe('1 / 3');
     fireEvent.keyDown(screen.getByPlaceholderText('Find in document'), {

@@ -13,6 +13,8 @@ export interface FindState {
   index: number;
   /** Goes up every time find is opened, so an open bar can take focus again. */
   openCount: number;
+  /** A search for the current term has not answered yet. */
+  searching: boolean;
 }
 
 const NO_RESULTS: readonly MatchBox[] = [];
@@ -23,10 +25,19 @@ export function stepMatch(index: number, step: number, count: number): number {
   return (((index + step) % count) + count) % count;
 }
 
-/** The find bar's counter: position and total, "No results" (also while a search is pending), or nothing. */
-export function findCountText(term: string, count: number, index: number): string {
+/**
+ * The find bar's counter: position and total, "Searching…" until the search for the term has
+ * answered (a long document takes seconds), "No results", or nothing.
+ */
+export function findCountText(
+  term: string,
+  count: number,
+  index: number,
+  searching = false,
+): string {
   if (count > 0) return `${index + 1} / ${count}`;
-  return term === '' ? '' : 'No results';
+  if (term === '') return '';
+  return searching ? 'Searching…' : 'No results';
 }
 
 export interface FindOptions {
@@ -69,6 +80,7 @@ export function useFind({
     results: NO_RESULTS,
     index: -1,
     openCount: 0,
+    searching: false,
   });
   // Key presses can come faster than renders; every change starts from the newest state.
   const stateRef = useRef(state);
@@ -97,6 +109,7 @@ export function useFind({
             ...previous,
             results: matches,
             index: matches.length > 0 ? 0 : -1,
+            searching: false,
           }));
           const first = matches[0];
           if (first) latest.current.onScrollTo(first.page);
@@ -104,7 +117,7 @@ export function useFind({
         (error: unknown) => {
           if (stale) return;
           console.error(error);
-          update((previous) => ({ ...previous, results: NO_RESULTS, index: -1 }));
+          update((previous) => ({ ...previous, results: NO_RESULTS, index: -1, searching: false }));
         },
       );
     }, FIND_DELAY_MS);
@@ -121,7 +134,7 @@ export function useFind({
       update((previous) =>
         previous.term.trim() === term.trim()
           ? { ...previous, term }
-          : { ...previous, term, results: NO_RESULTS, index: -1 },
+          : { ...previous, term, results: NO_RESULTS, index: -1, searching: term.trim() !== '' },
       ),
     [update],
   );
@@ -139,6 +152,7 @@ export function useFind({
         results: NO_RESULTS,
         index: -1,
         openCount: previous.openCount,
+        searching: false,
       })),
     [update],
   );
