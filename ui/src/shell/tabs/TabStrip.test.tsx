@@ -161,3 +161,53 @@ describe('TabStrip', () => {
     expect(store.doc?.name).toBe('c.pdf');
   });
 });
+
+describe('TabStrip with more tabs than fit', () => {
+  // jsdom lays nothing out: twelve tabs of 125 px in a strip that shows 500 px.
+  let scrollLeft: number;
+  beforeEach(() => {
+    scrollLeft = 0;
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(500);
+    vi.spyOn(HTMLElement.prototype, 'scrollWidth', 'get').mockReturnValue(1500);
+    vi.spyOn(HTMLElement.prototype, 'offsetWidth', 'get').mockReturnValue(125);
+    vi.spyOn(HTMLElement.prototype, 'offsetLeft', 'get').mockImplementation(function (
+      this: HTMLElement,
+    ) {
+      return [...(this.parentElement?.children ?? [])].indexOf(this) * 125;
+    });
+    Object.defineProperty(HTMLElement.prototype, 'scrollLeft', {
+      configurable: true,
+      get: () => scrollLeft,
+      set: (value: number) => void (scrollLeft = Math.max(0, Math.min(1000, value))),
+    });
+  });
+  afterEach(() => {
+    delete (HTMLElement.prototype as { scrollLeft?: unknown }).scrollLeft;
+  });
+
+  const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
+
+  it('scrolls by its buttons and the wheel, and keeps “+” outside what scrolls', async () => {
+    const paths = Array.from({ length: 12 }, (_, index) => `/doc-${index + 1}.pdf`);
+    await renderStrip(...paths);
+    // The newest tab is active, so the strip opened at its far end.
+    expect(scrollLeft).toBe(1000);
+    expect([button('Scroll tabs left').disabled, button('Scroll tabs right').disabled]).toEqual([
+      false,
+      true,
+    ]);
+    fireEvent.click(button('Scroll tabs left'));
+    expect(scrollLeft).toBe(600);
+    expect(button('Scroll tabs right').disabled).toBe(false);
+
+    const docs = document.querySelector('.tabstrip-docs') as HTMLElement;
+    const wheel = new WheelEvent('wheel', { deltaY: -250, cancelable: true });
+    act(() => void docs.dispatchEvent(wheel));
+    expect(scrollLeft).toBe(350);
+    expect(wheel.defaultPrevented).toBe(true);
+
+    const add = screen.getByRole('button', { name: '+' });
+    expect(docs.contains(add)).toBe(false);
+    expect(tabNames()).toHaveLength(13);
+  });
+});
