@@ -166,6 +166,38 @@ describe('the document view', () => {
     expect(screen.queryByRole('region', { name: 'Watermark PDF' })).toBeNull();
   });
 
+  it('says where the user is why a file did not open, and that a file is restricted', async () => {
+    const answer = post.getMockImplementation()!;
+    post.mockImplementation(async (message) => {
+      const { cmd, args } = message;
+      // The launch file (blob 1) is restricted by its owner; the next file is damaged.
+      if (cmd === 'pdf_count_pages' && args.id === 1) throw new Error('[encrypted] /Encrypt');
+      if (cmd === 'pdf_add_page_numbers') throw new Error('[encrypted] strict load met /Encrypt');
+      if (cmd === 'renderer_open' && args.id === 2) throw new Error('[parse] no header');
+      if (cmd === 'dialog_open') return '/docs/broken.pdf';
+      return answer(message);
+    });
+    await openWorkspace();
+    const notice = await screen.findByText(
+      /^This PDF is restricted by its owner\. You can read it/,
+    );
+    fireEvent.click(within(notice.parentElement!).getByRole('button', { name: 'Dismiss' }));
+    expect(screen.queryByText(/^This PDF is restricted by its owner/)).toBeNull();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Add page numbers' }));
+    expect(
+      await screen.findByText(
+        'This PDF is restricted by its owner, so this tool cannot change it. Remove the restrictions with Unlock PDF, then try again.',
+      ),
+    ).toBeTruthy();
+
+    fireEvent.click(screen.getByRole('button', { name: 'Open' }));
+    const failure = await screen.findByText('Could not open this PDF.');
+    expect(screen.getByRole('button', { name: 'Save as…' })).toBeTruthy();
+    fireEvent.click(within(failure.parentElement!).getByRole('button', { name: 'Dismiss' }));
+    expect(screen.queryByText('Could not open this PDF.')).toBeNull();
+  });
+
   it('zooms in steps between 25 % and 400 % and remembers a hidden pages pane', async () => {
     await openWorkspace();
     const zoomIn = screen.getByRole('button', { name: 'Zoom in' });

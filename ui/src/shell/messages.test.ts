@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { errorMessage, OFFLINE_MESSAGE, userMessage } from './messages';
+import { EngineError } from '../bridge/engine';
+import { errorMessage, OFFLINE_MESSAGE, RESTRICTED_TOOL_MESSAGE, userMessage } from './messages';
 
 const FALLBACK = 'Could not apply this tool.';
 const OFFLINE = 'You appear to be offline. Check your connection and try again.';
@@ -32,6 +33,13 @@ describe('userMessage and errorMessage', () => {
       'Sign in to use this tool.',
     ],
     ['a local failure', new Error('[parse] no header'), FALLBACK, '[parse] no header'],
+    [
+      'a strict tool refusing an owner-restricted file',
+      new EngineError('encrypted', 'the document is encrypted'),
+      RESTRICTED_TOOL_MESSAGE,
+      'the document is encrypted',
+    ],
+    ['another engine failure', new EngineError('parse', 'no header'), FALLBACK, 'no header'],
     [
       'a server sentence',
       { message: 'This file is too large.' },

@@ -2,6 +2,10 @@
 
 export const OFFLINE_MESSAGE = 'You appear to be offline. Check your connection and try again.';
 
+/** A tool that rewrites the document met the owner's restrictions (an /Encrypt entry). */
+export const RESTRICTED_TOOL_MESSAGE =
+  'This PDF is restricted by its owner, so this tool cannot change it. Remove the restrictions with Unlock PDF, then try again.';
+
 // What WebKit, Chromium, Firefox and the host's HTTP client say when a request got no answer.
 const NETWORK_WORDS = ['failed to fetch', 'networkerror', 'load failed', 'error sending request'];
 
@@ -29,12 +33,19 @@ export function isNetworkFailure(error: unknown): boolean {
   return NETWORK_WORDS.some((words) => message.includes(words));
 }
 
+/** The engine refused an encrypted input; matched by name so this module needs nothing from the bridge. */
+function isRestrictedRefusal(error: unknown): boolean {
+  return nameOf(error) === 'EngineError' && (error as { kind?: unknown }).kind === 'encrypted';
+}
+
 /**
  * The sentence for a failure whose own wording is not meant for the user: the offline sentence,
- * a sign-in request's own message, or else `fallback` (the failure goes to the log).
+ * a sign-in request's own message, the owner's restrictions, or else `fallback` (the failure goes
+ * to the log).
  */
 export function userMessage(error: unknown, fallback: string): string {
   if (isNetworkFailure(error)) return OFFLINE_MESSAGE;
+  if (isRestrictedRefusal(error)) return RESTRICTED_TOOL_MESSAGE;
   // The API client's SignInRequiredError (an HTTP 401 from a tool endpoint) is recognised by its
   // name, so that this module needs nothing from the API client.
   if (nameOf(error) === 'SignInRequiredError') {

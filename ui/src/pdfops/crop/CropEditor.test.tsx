@@ -153,7 +153,7 @@ describe('the crop editor', () => {
 
   it('stays open with its box when cropping fails', async () => {
     host.answer('pdf_crop_pages', () => {
-      throw new Error('[encrypted] strict load met /Encrypt');
+      throw new Error('[parse] damaged beyond repair');
     });
     const { onClose, view } = open(1);
     fireEvent.click(cropButton());

@@ -74,7 +74,7 @@ describe('the tool dock', () => {
 
   it('says the tool could not apply, keeps the document, and clears the note on the next try', async () => {
     host.answer('pdf_add_watermark', () => {
-      throw new Error('[encrypted] strict load met /Encrypt');
+      throw new Error('[parse] damaged beyond repair');
     });
     dock();
     fireEvent.click(button('Add watermark'));

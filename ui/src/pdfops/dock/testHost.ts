@@ -71,5 +71,6 @@ export function testDocument(
     dirty: false,
     encrypted: false,
     isXfa: false,
+    restricted: false,
   };
 }

@@ -181,7 +181,7 @@ describe('the rotate editor', () => {
 
   it('keeps its turns and says so when saving fails', async () => {
     host.answer('pdf_rebuild_pages', () => {
-      throw new Error('[encrypted] strict load met /Encrypt');
+      throw new Error('[parse] damaged beyond repair');
     });
     const { onClose } = open(2);
     fireEvent.click(button('Rotate page 2 right'));

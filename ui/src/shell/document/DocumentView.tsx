@@ -2,10 +2,10 @@ import { CropEditor } from '../../pdfops/crop/CropEditor';
 import { DOCK_PANEL_TOOLS } from '../../pdfops/dock/dockTools';
 import { ToolDock } from '../../pdfops/dock/ToolDock';
 import { RotateEditor } from '../../pdfops/rotate/RotateEditor';
-import { Note } from '../widgets';
 import { useDocument, type DocumentRecord } from '../store';
 import { findTool, ToolRail, type RailGroup } from '../tools';
 import { FindBar, PageViewer, type FindController, type ReadingPosition } from '../viewer';
+import { DocumentNotes } from './DocumentNotes';
 import { DocumentToolbar } from './DocumentToolbar';
 import { PagesPane } from './PagesPane';
 import { PasswordNotice } from './PasswordNotice';
@@ -133,11 +133,7 @@ export function DocumentView(props: DocumentViewProps) {
         onSave={store.save}
         onClose={store.close}
       />
-      {store.saveError && (
-        <div className="document-notes">
-          <Note kind="error">{store.saveError}</Note>
-        </div>
-      )}
+      <DocumentNotes doc={doc} />
       <div className="reader-row">
         <div className={props.railOpen ? 'rail-column' : 'rail-column is-collapsed'}>
           <ToolRail

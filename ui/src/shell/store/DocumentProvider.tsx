@@ -51,6 +51,7 @@ export interface DocumentContextValue {
   goHome: DocumentStore['goHome'];
   save: DocumentStore['save'];
   dismissSaveError: DocumentStore['dismissSaveError'];
+  dismissError: DocumentStore['dismissError'];
   submitPassword: DocumentStore['submitPassword'];
   cancelPassword: DocumentStore['cancelPassword'];
   showOpenDialog: DocumentStore['showOpenDialog'];
@@ -96,6 +97,7 @@ function publish(store: DocumentStore, state: StoreState): DocumentContextValue 
     goHome: store.goHome,
     save: store.save,
     dismissSaveError: store.dismissSaveError,
+    dismissError: store.dismissError,
     submitPassword: store.submitPassword,
     cancelPassword: store.cancelPassword,
     showOpenDialog: store.showOpenDialog,

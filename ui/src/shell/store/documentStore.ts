@@ -4,6 +4,7 @@
 import {
   baseName,
   destroyWindow,
+  EngineError,
   getStartupFile,
   invokeEngine,
   pickPdfPath,
@@ -52,6 +53,11 @@ export interface DocumentRecord {
   readonly encrypted: boolean;
   readonly password?: string;
   readonly isXfa: boolean;
+  /**
+   * Opened without a password but encrypted all the same: the owner restricted what may be done
+   * with it, and tools that rewrite it refuse it.
+   */
+  readonly restricted: boolean;
 }
 
 /**
@@ -118,6 +124,21 @@ async function detectXfa(pdf: BlobHandle): Promise<boolean> {
   try {
     return (await invokeEngine<boolean>('pdf_is_xfa', { id: pdf.id })) === true;
   } catch (error) {
+    console.error(error);
+    return false;
+  }
+}
+
+/**
+ * Whether bytes that opened without a password carry an /Encrypt entry: the strict page count
+ * refuses exactly those. False if it cannot say.
+ */
+async function detectRestricted(pdf: BlobHandle): Promise<boolean> {
+  try {
+    await invokeEngine<number>('pdf_count_pages', { id: pdf.id });
+    return false;
+  } catch (error) {
+    if (error instanceof EngineError && error.kind === 'encrypted') return true;
     console.error(error);
     return false;
   }
@@ -312,9 +333,11 @@ export class DocumentStore {
     const dropped = [handle];
     this.hold(handle);
     try {
-      const [renderer, isXfa] = await Promise.all([
+      const [renderer, isXfa, restricted] = await Promise.all([
         openDocumentRenderer(handle, RENDER_WIDTH, password),
         detectXfa(handle),
+        // A password-protected file is encrypted by definition; its notice covers the tools.
+        password === undefined ? detectRestricted(handle) : false,
       ]);
       if (stale()) {
         void renderer.destroy();
@@ -333,6 +356,7 @@ export class DocumentStore {
         encrypted: password !== undefined,
         password,
         isXfa,
+        restricted,
       };
       const pending = this.state.passwordRequest;
       if (pending) dropped.push(pending.bytes);
@@ -415,9 +439,10 @@ export class DocumentStore {
     const dropped = [handle];
     this.hold(handle);
     try {
-      const [renderer, isXfa] = await Promise.all([
+      const [renderer, isXfa, restricted] = await Promise.all([
         openDocumentRenderer(handle, RENDER_WIDTH),
         detectXfa(handle),
+        detectRestricted(handle),
       ]);
       const record = this.live ? this.find(id) : undefined;
       const history = record && step(record);
@@ -437,6 +462,7 @@ export class DocumentStore {
         future: history.future,
         dirty: true,
         isXfa,
+        restricted: !record.encrypted && restricted,
       });
     } catch (error) {
       if (this.live) this.set({ error: userMessage(error, UPDATE_FAILED_MESSAGE) });
@@ -521,6 +547,11 @@ export class DocumentStore {
       this.unhold(saved);
       this.drop([saved]);
     }
+  };
+
+  /** Hides the last open or update failure where it is shown. */
+  readonly dismissError = (): void => {
+    if (this.state.error !== null) this.set({ error: null });
   };
 
   readonly dismissSaveError = (): void => {

@@ -10,8 +10,11 @@ import type { BlobHandle, ClientSettings } from '../../bridge';
 import * as rendering from '../rendering';
 import type { DocumentRenderer } from '../rendering';
 
-/** What a file or blob holds: a plain PDF, an XFA form, a damaged file or a locked one. */
-export type FakeContent = 'pdf' | 'xfa' | 'broken' | `locked:${string}`;
+/**
+ * What a file or blob holds: a plain PDF, an XFA form, a damaged file, a locked one or one its
+ * owner restricted (it opens without a password; strict operations refuse it).
+ */
+export type FakeContent = 'pdf' | 'xfa' | 'broken' | 'restricted' | `locked:${string}`;
 
 export interface FakeRenderer extends DocumentRenderer {
   readonly blobId: number;
@@ -76,7 +79,14 @@ export function installFakeHost(): FakeHost {
   vi.mocked(bridge.getStartupFile).mockResolvedValue(null);
   vi.mocked(bridge.destroyWindow).mockResolvedValue(undefined);
   vi.mocked(bridge.invokeEngine).mockImplementation(async (cmd, args = {}) => {
-    if (cmd === 'pdf_is_xfa') return contents.get(args.id as number) === 'xfa';
+    const content = contents.get(args.id as number);
+    if (cmd === 'pdf_is_xfa') return content === 'xfa';
+    if (cmd === 'pdf_count_pages') {
+      if (content === 'restricted' || content?.startsWith('locked:')) {
+        throw new bridge.EngineError('encrypted', 'the document is encrypted');
+      }
+      return 1;
+    }
     throw new Error(`unexpected engine command ${cmd}`);
   });
   vi.mocked(bridge.readClientSettings).mockImplementation(async () =>
