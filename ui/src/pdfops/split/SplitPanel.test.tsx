@@ -94,8 +94,23 @@ describe('the split panel’s settings', () => {
     expect(perFile.min).toBe('1');
     expect(perFile.max).toBe('5');
     fireEvent.change(perFile, { target: { value: typed } });
-    expect(perFile.value).toBe(String(kept));
     expect(planLine()).toBe(line);
+    fireEvent.blur(perFile);
+    expect(perFile.value).toBe(String(kept));
+  });
+
+  it('lets “Pages per file” be cleared and typed afresh', async () => {
+    await open();
+    fireEvent.click(button('Every N'));
+    const perFile = screen.getByLabelText('Pages per file') as HTMLInputElement;
+    // Backspace over the 1, then 4 and 0.
+    for (const typed of ['', '4', '40']) {
+      fireEvent.change(perFile, { target: { value: typed } });
+      expect(perFile.value).toBe(typed);
+    }
+    expect(planLine()).toBe('Will create 1 PDF.');
+    fireEvent.change(perFile, { target: { value: '2' } });
+    expect(planLine()).toBe('Will create 3 PDFs.');
   });
 
   it('makes one file per page with “Each page”', async () => {

@@ -31,11 +31,19 @@ function logFailure(error: unknown): void {
 }
 
 /** Writes parts of the open document to a folder; the document itself stays as it is. */
+function storedPerFile(text: string): number {
+  const entered = Number(text);
+  return text.trim() !== '' && Number.isFinite(entered) ? Math.max(1, entered) : 1;
+}
+
 export function SplitPanel({ doc, busy, run }: DockPanelProps) {
   const [count, setCount] = useState<number | null>(null);
   const [mode, setMode] = useState<SplitMode>('ranges');
   const [ranges, setRanges] = useState('');
-  const [perFile, setPerFile] = useState(1);
+  // The field keeps what is typed, so it can be cleared and typed afresh; the count in use is
+  // max(1, entered), and leaving the field shows it.
+  const [perFileText, setPerFileText] = useState('1');
+  const perFile = storedPerFile(perFileText);
   // Files already in the chosen folder wait for the user's word before they are replaced.
   const [question, setQuestion] = useState<{
     folder: string;
@@ -135,11 +143,9 @@ export function SplitPanel({ doc, busy, run }: DockPanelProps) {
             type="number"
             min={1}
             max={count ?? undefined}
-            value={perFile}
-            onChange={(event) => {
-              const entered = event.target.valueAsNumber;
-              setPerFile(Number.isFinite(entered) ? Math.max(1, entered) : 1);
-            }}
+            value={perFileText}
+            onChange={(event) => setPerFileText(event.target.value)}
+            onBlur={() => setPerFileText(String(perFile))}
           />
         </LabelledField>
       )}

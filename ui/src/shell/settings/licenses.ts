@@ -28,3 +28,22 @@ export function loadLicenseNotices(): Promise<string> {
 export function forgetLicenseNotices(): void {
   loaded = null;
 }
+
+/** About a screenful of notices: small enough that laying one out never holds up the window. */
+export const LICENSE_SECTION_CHARS = 8_000;
+
+/**
+ * The notices cut at blank lines into sections of about `size` characters (a single longer
+ * paragraph stays whole). Joined again they give the text back exactly.
+ */
+export function licenseSections(text: string, size = LICENSE_SECTION_CHARS): string[] {
+  const sections: string[] = [];
+  let start = 0;
+  while (start < text.length) {
+    let end = text.indexOf('\n\n', start + size);
+    end = end < 0 ? text.length : end + 2;
+    sections.push(text.slice(start, end));
+    start = end;
+  }
+  return sections;
+}

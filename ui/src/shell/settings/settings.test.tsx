@@ -270,6 +270,19 @@ describe('about section', () => {
       expect(onClose).not.toHaveBeenCalled();
     });
 
+    it('shows long notices in sections, the first at once and all of them soon after', async () => {
+      const block = (n: number) => `library ${n}\n${'x'.repeat(3000)}\n\n`;
+      const notices = Array.from({ length: 60 }, (_, n) => block(n)).join('');
+      fetchMock.mockImplementationOnce(async () => new Response(notices));
+      const { dialog } = openSettings();
+      fireEvent.click(within(dialog).getByRole('button', { name: 'Licenses' }));
+      const view = await screen.findByRole('dialog', { name: 'Third-party licenses' });
+      const shown = () => [...view.querySelectorAll('pre')].map((pre) => pre.textContent).join('');
+      expect(view.querySelectorAll('pre').length).toBeLessThan(10);
+      expect(shown().startsWith(block(0))).toBe(true);
+      await waitFor(() => expect(shown()).toBe(notices));
+    });
+
     it.each([
       { case: 'a failed request', respond: () => Promise.reject(new TypeError('Load failed')) },
       { case: 'a missing file', respond: async () => new Response('', { status: 404 }) },

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { destroyWindow, getStartupFile, saveBlobHandleAs } from '../../bridge';
@@ -165,6 +165,8 @@ describe('password prompt', () => {
     const field = await ask();
     const dialog = screen.getByRole('dialog', { name: 'Password required' });
     expect(dialog.textContent).toContain('This PDF is protected. Enter its password to open it.');
+    // Named, since several files may wait for their passwords one after another.
+    expect(within(dialog).getByText('locked.pdf')).toBeTruthy();
     expect(document.activeElement).toBe(field);
 
     const open = screen.getByRole('button', { name: 'Open' });

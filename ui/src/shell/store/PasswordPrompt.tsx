@@ -8,10 +8,18 @@ export function PasswordPrompt() {
   const { passwordRequest } = useDocument();
   if (!passwordRequest) return null;
   // A new file starts with an empty field; a wrong attempt keeps what was typed.
-  return <PasswordDialog key={passwordRequest.key} wrong={passwordRequest.wrong} />;
+  return (
+    <PasswordDialog
+      key={passwordRequest.key}
+      name={passwordRequest.name}
+      wrong={passwordRequest.wrong}
+    />
+  );
 }
 
-function PasswordDialog({ wrong }: { wrong: boolean }) {
+// Several files can wait behind one another (a drop, a launch, a hand-over): the prompt names
+// the one it is for.
+function PasswordDialog({ name, wrong }: { name: string; wrong: boolean }) {
   const { submitPassword, cancelPassword } = useDocument();
   const [password, setPassword] = useState('');
   const [busy, run] = useBusy();
@@ -25,6 +33,9 @@ function PasswordDialog({ wrong }: { wrong: boolean }) {
     <Dialog label="Password required" onClose={cancelPassword}>
       <form onSubmit={submit}>
         <h2 className="dialog-title">Password required</h2>
+        <p className="dialog-text password-file" title={name}>
+          {name}
+        </p>
         <p className="dialog-text">
           {wrong
             ? 'That password was incorrect. Try again.'
