@@ -198,6 +198,73 @@ describe('the document view', () => {
     expect(screen.queryByText('Could not open this PDF.')).toBeNull();
   });
 
+  it('keeps each tab’s reading position, starts a new document at page 1, and zooms in place', async () => {
+    // Every document has 50 pages of 400 × 500 pt; in a 1,056 px viewer they are shown 1,000 px
+    // wide and 1,250 px high, 1,270 px apart, from 32 px down.
+    vi.spyOn(HTMLElement.prototype, 'clientWidth', 'get').mockReturnValue(1056);
+    const answer = post.getMockImplementation()!;
+    const page = { wPx: 1600, hPx: 2000, wPt: 400, hPt: 500 };
+    post.mockImplementation(async (message) => {
+      if (message.cmd === 'renderer_open') {
+        return { handle: Number(message.args.id), meta: Array.from({ length: 50 }, () => page) };
+      }
+      if (message.cmd === 'dialog_open') return '/docs/second.pdf';
+      return answer(message);
+    });
+    const offsets = new WeakMap<Element, number>();
+    Object.defineProperty(HTMLElement.prototype, 'scrollTop', {
+      configurable: true,
+      get(this: HTMLElement) {
+        return offsets.get(this) ?? 0;
+      },
+      set(this: HTMLElement, value: number) {
+        offsets.set(this, value);
+      },
+    });
+    vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => {
+      callback(0);
+      return 1;
+    });
+    try {
+      await openWorkspace();
+      const indicator = () => document.querySelector('.page-indicator')?.textContent;
+      const viewer = () => document.querySelector<HTMLElement>('.page-viewer')!;
+      await waitFor(() => expect(indicator()).toBe('1 / 50'));
+      act(() => {
+        viewer().scrollTop = 32 + 30 * 1270 + 625; // halfway down page 31
+        fireEvent.scroll(viewer());
+      });
+      expect(indicator()).toBe('31 / 50');
+
+      // At 70 % a page is 875 px high, 895 px apart.
+      fireEvent.click(screen.getByRole('button', { name: 'Zoom out' }));
+      fireEvent.click(screen.getByRole('button', { name: 'Zoom out' }));
+      expect(viewer().scrollTop).toBeCloseTo(32 + 30 * 895 + 875 / 2, 6);
+      expect(indicator()).toBe('31 / 50');
+      fireEvent.click(screen.getByRole('button', { name: 'Fit width' }));
+
+      fireEvent.click(screen.getByRole('button', { name: 'Open' }));
+      await waitFor(() =>
+        expect(
+          within(screen.getByRole('tablist', { name: 'Home and open documents' })).getAllByRole(
+            'tab',
+          ),
+        ).toHaveLength(3),
+      );
+      await waitFor(() => expect(indicator()).toBe('1 / 50'));
+      expect(viewer().scrollTop).toBe(0);
+
+      fireEvent.click(screen.getByRole('tab', { name: 'report.pdf' }));
+      await waitFor(() => expect(indicator()).toBe('31 / 50'));
+      expect(viewer().scrollTop).toBeCloseTo(32 + 30 * 1270 + 625, 6);
+      expect(screen.getByRole('button', { name: 'Page 31' }).getAttribute('aria-current')).toBe(
+        'page',
+      );
+    } finally {
+      delete (HTMLElement.prototype as { scrollTop?: unknown }).scrollTop;
+    }
+  });
+
   it('zooms in steps between 25 % and 400 % and remembers a hidden pages pane', async () => {
     await openWorkspace();
     const zoomIn = screen.getByRole('button', { name: 'Zoom in' });
