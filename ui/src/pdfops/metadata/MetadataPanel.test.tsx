@@ -108,7 +108,7 @@ describe('MetadataPanel', () => {
 
   it('shows its own sentence when saving fails', async () => {
     host.answer('pdf_write_metadata', () => {
-      throw new Error('[encrypted] the document is encrypted');
+      throw new Error('[parse] damaged beyond repair');
     });
     open();
     fireEvent.click(button('Save metadata'));
