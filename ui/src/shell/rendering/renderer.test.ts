@@ -109,15 +109,15 @@ describe('DocumentRenderer.render', () => {
     expect(first).toMatch(/^blob:/);
     expect(await renderer.render(0)).toBe(first);
     expect(await renderer.render(0, 800)).toBe(first);
-    expect(renderCalls()).toEqual([{ handle: HANDLE, page: 0, width: 800 }]);
+    expect(renderCalls()).toEqual([{ handle: HANDLE, page: 0, width: 800, priority: 0 }]);
 
     const wider = await renderer.render(0, 1200);
     const second = await renderer.render(1);
     expect(new Set([first, wider, second]).size).toBe(3);
     expect(renderCalls()).toEqual([
-      { handle: HANDLE, page: 0, width: 800 },
-      { handle: HANDLE, page: 0, width: 1200 },
-      { handle: HANDLE, page: 1, width: 800 },
+      { handle: HANDLE, page: 0, width: 800, priority: 0 },
+      { handle: HANDLE, page: 0, width: 1200, priority: 0 },
+      { handle: HANDLE, page: 1, width: 800, priority: 0 },
     ]);
 
     const blob = blobsByUrl.get(wider);

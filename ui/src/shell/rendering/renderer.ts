@@ -84,6 +84,14 @@ function destroyedError(): EngineError {
   return cancelledError('renderer destroyed');
 }
 
+/**
+ * The level the host's engine queue takes: the most urgent of the image's holders, or the first
+ * request's own when nobody holds it by a signal.
+ */
+function hostPriority(priority: number, first: RenderRequest): number {
+  return Number.isFinite(priority) ? priority : priorityOf(first);
+}
+
 function priorityOf(request: RenderRequest): number {
   const { priority = RENDER_PRIORITY.visible } = request;
   return typeof priority === 'function' ? priority() : priority;
@@ -147,7 +155,7 @@ class HostDocumentRenderer implements DocumentRenderer {
     // it is still wanted.
     const abandon = new AbortController();
     const promise = this.services.queue
-      .run(this, () => this.renderFromHost(page, width), {
+      .run(this, () => this.renderFromHost(page, width, hostPriority(image.priority(), first)), {
         priority: () => image.priority(),
         settleMs: first.settleMs,
         signal: abandon.signal,
@@ -204,11 +212,18 @@ class HostDocumentRenderer implements DocumentRenderer {
     image.url = null;
   }
 
-  private async renderFromHost(page: number, width: number): Promise<string> {
+  private async renderFromHost(page: number, width: number, priority: number): Promise<string> {
     if (this.destroyed) throw destroyedError();
     let png: ArrayBuffer;
     try {
-      png = await invokeEngineBytes('renderer_render', { handle: this.handle, page, width });
+      // The host's engine queue takes the same levels, so another tab's find cannot hold a
+      // page the reader is looking at.
+      png = await invokeEngineBytes('renderer_render', {
+        handle: this.handle,
+        page,
+        width,
+        priority,
+      });
     } catch (reason) {
       throw this.destroyed ? destroyedError() : toRenderError(reason);
     }
