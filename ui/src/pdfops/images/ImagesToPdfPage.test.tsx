@@ -2,18 +2,13 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BlobHandle } from '../../bridge/blobs';
 import { installTestHost, type TestHost } from '../dock/testHost';
+import { setPickedFiles } from '../pages/pickedFiles';
 import { ImagesToPdfPage } from './ImagesToPdfPage';
 import { imageTypeOf } from './imagesToPdf';
 
-let picked: File[] = [];
-// The drop area hands over whatever the test picked; the host's dialogs are not the point here.
 vi.mock('../../shell/widgets', async (original) => ({
   ...(await original<typeof import('../../shell/widgets')>()),
-  FileDropArea: ({ label, onFiles }: { label: string; onFiles(files: File[]): void }) => (
-    <button type="button" onClick={() => onFiles(picked)}>
-      {label}
-    </button>
-  ),
+  FileDropArea: (await import('../pages/pickedFiles')).PickedFilesDropArea,
 }));
 vi.mock('../../bridge/blobs', () => {
   let next = 300;
@@ -56,7 +51,7 @@ describe('imageTypeOf', () => {
 
 describe('ImagesToPdfPage', () => {
   it('sends the images in order with their quarter turns and opens the result', async () => {
-    picked = [file('one.png'), file('two.JPG')];
+    setPickedFiles([file('one.png'), file('two.JPG')]);
     render(<ImagesToPdfPage openResult={openResult} />);
     fireEvent.click(button('Add images'));
     expect(button('Make PDF (2 images)')).toBeTruthy();
@@ -80,7 +75,7 @@ describe('ImagesToPdfPage', () => {
     host.answer('pdf_images_to_pdf', () => {
       throw new Error('[parse] not a readable JPEG image');
     });
-    picked = [file('photo.webp')];
+    setPickedFiles([file('photo.webp')]);
     render(<ImagesToPdfPage openResult={openResult} />);
     fireEvent.click(button('Add images'));
     fireEvent.click(button('Make PDF (1 image)'));

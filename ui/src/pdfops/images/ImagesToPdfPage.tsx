@@ -1,8 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
-import { BusyButton, FileDropArea, Note, useBusy } from '../../shell/widgets';
-import { userMessage } from '../../shell/messages';
+import { BusyButton, FileDropArea, Note } from '../../shell/widgets';
 import { counted } from '../dock/plural';
 import type { ToolPageProps } from '../pages/types';
+import { useMakeDocument } from '../pages/useMakeDocument';
 import { imagesToPdf, turned, type ImageEntry } from './imagesToPdf';
 import './images.css';
 
@@ -16,8 +16,7 @@ interface ListedImage extends ImageEntry {
 
 export function ImagesToPdfPage({ openResult }: ToolPageProps) {
   const [entries, setEntries] = useState<ListedImage[]>([]);
-  const [error, setError] = useState<string | null>(null);
-  const [busy, run] = useBusy();
+  const { busy, error, make } = useMakeDocument(openResult, 'images.pdf', FAILED);
 
   // A preview lives as long as its image is listed; a closed page frees them all.
   const listed = useRef(entries);
@@ -28,18 +27,6 @@ export function ImagesToPdfPage({ openResult }: ToolPageProps) {
       const gone = current[index];
       if (gone) URL.revokeObjectURL(gone.preview);
       return current.filter((_, at) => at !== index);
-    });
-
-  const make = () =>
-    void run(async () => {
-      setError(null);
-      try {
-        const pdf = await imagesToPdf(entries);
-        await openResult(pdf, 'images.pdf');
-      } catch (failure) {
-        console.error(failure);
-        setError(userMessage(failure, FAILED));
-      }
     });
 
   return (
@@ -105,7 +92,7 @@ export function ImagesToPdfPage({ openResult }: ToolPageProps) {
       )}
       {error && <Note kind="error">{error}</Note>}
       {entries.length > 0 && (
-        <BusyButton busy={busy} onClick={make}>
+        <BusyButton busy={busy} onClick={() => make(() => imagesToPdf(entries))}>
           Make PDF ({counted(entries.length, 'image', 'images')})
         </BusyButton>
       )}

@@ -2,17 +2,13 @@ import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/re
 import { afterEach, beforeEach, expect, it, vi } from 'vitest';
 import type { BlobHandle } from '../../bridge/blobs';
 import { installTestHost, type TestHost } from '../dock/testHost';
+import { setPickedFiles } from '../pages/pickedFiles';
 import { cleanScan } from './cleanScan';
 import { ScanToPdfPage } from './ScanToPdfPage';
 
-let picked: File[] = [];
 vi.mock('../../shell/widgets', async (original) => ({
   ...(await original<typeof import('../../shell/widgets')>()),
-  FileDropArea: ({ label, onFiles }: { label: string; onFiles(files: File[]): void }) => (
-    <button type="button" onClick={() => onFiles(picked)}>
-      {label}
-    </button>
-  ),
+  FileDropArea: (await import('../pages/pickedFiles')).PickedFilesDropArea,
 }));
 vi.mock('../../bridge/blobs', () => {
   let next = 400;
@@ -47,7 +43,7 @@ const file = (name: string) => new File([new Uint8Array([1])], name);
 const button = (name: string | RegExp) => screen.getByRole('button', { name });
 
 it('cleans every page in the chosen look and places them as chosen', async () => {
-  picked = [file('a.jpg'), file('b.jpg')];
+  setPickedFiles([file('a.jpg'), file('b.jpg')]);
   render(<ScanToPdfPage openResult={openResult} />);
   fireEvent.click(button('Add photographed pages'));
   expect(screen.getByText('2 pages added')).toBeTruthy();
@@ -66,7 +62,7 @@ it('cleans every page in the chosen look and places them as chosen', async () =>
 
 it('says it could not build the scan, and Clear starts over', async () => {
   vi.mocked(cleanScan).mockRejectedValueOnce(new Error('toBlob failed'));
-  picked = [file('a.jpg')];
+  setPickedFiles([file('a.jpg')]);
   render(<ScanToPdfPage openResult={openResult} />);
   fireEvent.click(button('Add photographed pages'));
   expect(screen.getByText('1 page added')).toBeTruthy();

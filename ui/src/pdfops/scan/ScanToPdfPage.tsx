@@ -1,8 +1,8 @@
 import { useState } from 'react';
-import { BusyButton, FileDropArea, Note, SegmentedControl, useBusy } from '../../shell/widgets';
-import { userMessage } from '../../shell/messages';
+import { BusyButton, FileDropArea, Note, SegmentedControl } from '../../shell/widgets';
 import { counted } from '../dock/plural';
 import type { ToolPageProps } from '../pages/types';
+import { useMakeDocument } from '../pages/useMakeDocument';
 import { cleanScan, type CleanedScan, type ScanLook } from './cleanScan';
 import { scanToPdf, type ScanPageSize } from './scanToPdf';
 import '../images/images.css';
@@ -14,23 +14,14 @@ export function ScanToPdfPage({ openResult }: ToolPageProps) {
   const [files, setFiles] = useState<File[]>([]);
   const [look, setLook] = useState<ScanLook>('bw');
   const [pageSize, setPageSize] = useState<ScanPageSize>('a4');
-  const [error, setError] = useState<string | null>(null);
-  const [busy, run] = useBusy();
+  const { busy, error, make } = useMakeDocument(openResult, 'scan.pdf', FAILED);
 
-  const make = () =>
-    void run(async () => {
-      setError(null);
-      try {
-        // One at a time: each page is decoded, scaled, converted and encoded before the next.
-        const cleaned: CleanedScan[] = [];
-        for (const file of files) cleaned.push(await cleanScan(file, look));
-        const pdf = await scanToPdf(cleaned, pageSize);
-        await openResult(pdf, 'scan.pdf');
-      } catch (failure) {
-        console.error(failure);
-        setError(userMessage(failure, FAILED));
-      }
-    });
+  // One at a time: each page is decoded, scaled, converted and encoded before the next.
+  const build = async () => {
+    const cleaned: CleanedScan[] = [];
+    for (const file of files) cleaned.push(await cleanScan(file, look));
+    return scanToPdf(cleaned, pageSize);
+  };
 
   return (
     <div className="create-page">
@@ -80,7 +71,7 @@ export function ScanToPdfPage({ openResult }: ToolPageProps) {
       )}
       {error && <Note kind="error">{error}</Note>}
       {files.length > 0 && (
-        <BusyButton busy={busy} onClick={make}>
+        <BusyButton busy={busy} onClick={() => make(build)}>
           Make PDF
         </BusyButton>
       )}
