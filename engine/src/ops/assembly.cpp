@@ -31,13 +31,13 @@ Bytes rewrite(const MupdfDocument& source, const std::vector<KeptPage>& pages) {
 
 // Reverses an encrypted source with qpdf, which keeps the source's encryption on the result.
 Bytes reverseEncrypted(ByteView input) {
-  return ops::guarded([&] {
+  return ops::qpdfErrorsAsParse([&] {
     auto source = pdf::load(input, LoadMode::Lenient);
     // A file whose pages cannot be read must not come back as a blank page.
     if (pdf::pageCount(*source) == 0) throw Error(Error::Kind::Parse, "the encrypted document shows no pages");
     auto result = pdf::createEmpty();
     for (int i = pdf::pageCount(*source) - 1; i >= 0; --i) pdf::appendPage(*result, *source, i);
-    pdf::stampInformation(*result);
+    pdf::stampProducerAndDates(*result);
     return pdf::save(*result, source.get());
   });
 }

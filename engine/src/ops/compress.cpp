@@ -122,11 +122,11 @@ Pictured picturePages(ByteView input, const CompressionLevel& level,
     auto page = picture(*renderer, i, level.width, quality);
     pictures += page.jpeg.size();
     if (pictures >= stopAt) return {std::nullopt, pictures};
-    ops::guarded([&] { addPicturePage(*result, std::move(page)); });
+    ops::qpdfErrorsAsParse([&] { addPicturePage(*result, std::move(page)); });
     if (progress) progress(i + 1, count);
   }
-  auto bytes = ops::guarded([&] {
-    pdf::stampInformation(*result);
+  auto bytes = ops::qpdfErrorsAsParse([&] {
+    pdf::stampProducerAndDates(*result);
     return pdf::save(*result, encryption.get());
   });
   const std::size_t size = bytes.size();

@@ -103,7 +103,7 @@ PageBox cropPageBox(const CropPage& page, const NormRect& rect) {
 
 Bytes cropPages(ByteView input, const std::function<std::optional<NormRect>(int)>& rectFor) {
   const pdf::ClassicNumbers numbers;
-  return ops::guarded([&] {
+  return ops::qpdfErrorsAsParse([&] {
     auto pdf = pdf::load(input, pdf::LoadMode::Strict);
     const auto& pages = pdf->getAllPages();
     for (int i = 0; i < static_cast<int>(pages.size()); ++i) {
@@ -119,7 +119,7 @@ Bytes cropPages(ByteView input, const std::function<std::optional<NormRect>(int)
       const PageBox box = cropPageBox(current, *rect);
       page.replaceKey("/CropBox", boxArray(box));
     }
-    pdf::stampInformation(*pdf);
+    pdf::stampProducerAndDates(*pdf);
     return pdf::save(*pdf);
   });
 }

@@ -150,7 +150,7 @@ void fill(QPDFFormFieldObjectHelper field, const std::vector<QPDFObjectHandle>& 
 
 int countFormFields(ByteView input) {
   auto document = pdf::load(input, pdf::LoadMode::Lenient);
-  return ops::guarded([&] { return fieldCount(*document); });
+  return ops::qpdfErrorsAsParse([&] { return fieldCount(*document); });
 }
 
 NormRect widgetSpot(const std::array<double, 4>& rect, const std::array<double, 4>& mediaBox, int rotation) {
@@ -185,7 +185,7 @@ NormRect widgetSpot(const std::array<double, 4>& rect, const std::array<double, 
 
 std::vector<FormFieldEntry> readFormFields(ByteView input) {
   auto pdf = pdf::load(input, pdf::LoadMode::Lenient);
-  return ops::guarded([&] {
+  return ops::qpdfErrorsAsParse([&] {
     std::vector<FormFieldEntry> entries;
     QPDFAcroFormDocumentHelper form(*pdf);
     if (!form.hasAcroForm()) return entries;
@@ -234,7 +234,7 @@ std::vector<FormFieldEntry> readFormFields(ByteView input) {
 
 Bytes fillFormFields(ByteView input, const std::vector<FormFieldEntry>& entries) {
   auto pdf = pdf::load(input, pdf::LoadMode::Lenient);
-  return ops::guarded([&] {
+  return ops::qpdfErrorsAsParse([&] {
     QPDFAcroFormDocumentHelper form(*pdf);
     if (form.hasAcroForm()) {
       std::map<std::string, std::pair<QPDFObjectHandle, std::vector<QPDFObjectHandle>>> byName;
@@ -252,7 +252,7 @@ Bytes fillFormFields(ByteView input, const std::vector<FormFieldEntry>& entries)
       }
       form.generateAppearancesIfNeeded();
     }
-    pdf::stampInformation(*pdf);
+    pdf::stampProducerAndDates(*pdf);
     return pdf::save(*pdf, pdf.get());
   });
 }
@@ -309,15 +309,15 @@ FlattenResult flattenForm(ByteView input) {
   auto pdf = pdf::load(input, pdf::LoadMode::Lenient);
   FlattenResult result;
   try {
-    result.fields = ops::guarded([&] { return fieldCount(*pdf); });
+    result.fields = ops::qpdfErrorsAsParse([&] { return fieldCount(*pdf); });
     if (result.fields > 0) flattenWidgets(*pdf);
   } catch (const std::exception&) {
     // A form that cannot be flattened counts as none, and the document stays as it is.
     result.fields = 0;
   }
   if (result.fields == 0) return result;
-  result.bytes = ops::guarded([&] {
-    pdf::stampInformation(*pdf);
+  result.bytes = ops::qpdfErrorsAsParse([&] {
+    pdf::stampProducerAndDates(*pdf);
     return pdf::save(*pdf, pdf.get());
   });
   return result;

@@ -109,7 +109,7 @@ Bytes imagesToPdf(const std::vector<ImageEntry>& entries) {
       throw Error(Error::Kind::InvalidArgument, "rotation must be a quarter turn, not " + std::to_string(entry.rotation));
     }
   }
-  return ops::guarded([&] {
+  return ops::qpdfErrorsAsParse([&] {
     auto pdf = pdf::createEmpty();
     for (const auto& entry : entries) {
       int width = 0, height = 0;
@@ -118,14 +118,14 @@ Bytes imagesToPdf(const std::vector<ImageEntry>& entries) {
       const int rotation = ((entry.rotation % 360) + 360) % 360;
       if (rotation != 0) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(rotation));
     }
-    pdf::stampInformation(*pdf);
+    pdf::stampProducerAndDates(*pdf);
     return pdf::save(*pdf);
   });
 }
 
 Bytes scanToPdf(const std::vector<ScanImage>& images, ScanPageSize size,
                 const std::function<void(int, int)>& progress) {
-  return ops::guarded([&] {
+  return ops::qpdfErrorsAsParse([&] {
     auto pdf = pdf::createEmpty();
     const int total = static_cast<int>(images.size());
     for (int i = 0; i < total; ++i) {
@@ -146,7 +146,7 @@ Bytes scanToPdf(const std::vector<ScanImage>& images, ScanPageSize size,
       }
       if (progress) progress(i + 1, total);
     }
-    pdf::stampInformation(*pdf);
+    pdf::stampProducerAndDates(*pdf);
     return pdf::save(*pdf);
   });
 }

@@ -512,7 +512,7 @@ void showText(std::string& out, const std::string& fontName, double size, const 
 }
 
 Bytes finish(QPDF& pdf, bool keepEncryption = false) {
-  pdf::stampInformation(pdf);
+  pdf::stampProducerAndDates(pdf);
   return pdf::save(pdf, keepEncryption && pdf.getTrailer().hasKey("/Encrypt") ? &pdf : nullptr);
 }
 
@@ -520,7 +520,7 @@ Bytes finish(QPDF& pdf, bool keepEncryption = false) {
 template <typename Draw>
 Bytes markPages(ByteView input, pdf::LoadMode mode, Needs needs, Draw draw) {
   const pdf::ClassicNumbers numbers;
-  return ops::guarded([&] {
+  return ops::qpdfErrorsAsParse([&] {
     auto pdf = pdf::load(input, mode);
     MarkWriter writer(*pdf, needs);
     // A copy: adding objects to the document must not pull the page list from under the loop.

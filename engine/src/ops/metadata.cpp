@@ -208,7 +208,7 @@ std::optional<std::string> parsePdfDate(const std::string& date) {
 }
 
 MetadataInfo readMetadata(ByteView input) {
-  return ops::guarded([&] {
+  return ops::qpdfErrorsAsParse([&] {
     auto pdf = pdf::load(input, LoadMode::Strict);
     auto info = information(*pdf);
     MetadataInfo result;
@@ -227,7 +227,7 @@ MetadataInfo readMetadata(ByteView input) {
 }
 
 Bytes removeMetadata(ByteView input, bool deep) {
-  return ops::guarded([&] {
+  return ops::qpdfErrorsAsParse([&] {
     auto pdf = pdf::load(input, LoadMode::Strict);
     auto info = information(*pdf);
     if (info.isDictionary()) {
@@ -240,7 +240,7 @@ Bytes removeMetadata(ByteView input, bool deep) {
 }
 
 Bytes writeMetadata(ByteView input, const MetadataForm& form, const std::string& now) {
-  return ops::guarded([&] {
+  return ops::qpdfErrorsAsParse([&] {
     auto pdf = pdf::load(input, LoadMode::Strict);
     setOrDelete(*pdf, "/Title", trim(form.title));
     setOrDelete(*pdf, "/Author", trim(form.author));

@@ -9,7 +9,7 @@ namespace pv::ops {
 // qpdf reports damage found while reading objects, changing pages and writing as exceptions of
 // its own; callers get them as Error::Kind::Parse.
 template <typename Fn>
-auto guarded(Fn&& fn) -> decltype(fn()) {
+auto qpdfErrorsAsParse(Fn&& fn) -> decltype(fn()) {
   try {
     return fn();
   } catch (const Error&) {

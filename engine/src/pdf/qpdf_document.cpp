@@ -51,7 +51,7 @@ std::unique_ptr<QPDF> createEmpty() {
   return pdf;
 }
 
-void stampInformation(QPDF& pdf) {
+void stampProducerAndDates(QPDF& pdf) {
   auto trailer = pdf.getTrailer();
   auto info = trailer.getKey("/Info");
   if (!info.isDictionary()) {

@@ -35,7 +35,7 @@ std::unique_ptr<QPDF> createEmpty();
 
 // Writes Producer and ModDate (now) into the information dictionary, and Creator and
 // CreationDate when absent; creates the dictionary when the trailer has none.
-void stampInformation(QPDF& pdf);
+void stampProducerAndDates(QPDF& pdf);
 
 // Writes the whole document anew with object streams and a cross-reference stream; a document
 // without pages gets one blank page first. With `encryptionSource`, the result is encrypted
