@@ -141,3 +141,25 @@ TEST_F(EngineCommandsTest, ImagesAndScansBecomeANewDocument) {
 
 }  // namespace
 }  // namespace pv
+
+namespace pv {
+namespace {
+
+TEST_F(EngineCommandsTest, MetadataAndFormCommandsAnswerInThePagesShapes) {
+  const auto id = put(test::makePdf(2));
+  const Reply written = call("pdf_write_metadata", {{"id", id}, {"title", " Plan "}, {"author", ""}, {"subject", ""}, {"keywords", "a, b"}});
+  ASSERT_EQ(written.kind, Reply::Kind::Json) << written.message;
+  const Reply read = call("pdf_read_metadata", {{"id", written.value["id"]}});
+  ASSERT_EQ(read.kind, Reply::Kind::Json) << read.message;
+  EXPECT_EQ(read.value["title"], "Plan");
+  EXPECT_EQ(read.value["keywords"], "a b");
+  EXPECT_FALSE(read.value.contains("author")) << "absent entries are left out";
+  EXPECT_EQ(read.value["hasXmp"], false);
+
+  EXPECT_EQ(call("pdf_read_form_fields", {{"id", id}}).value, json::array());
+  const Reply flattened = call("pdf_flatten_form", {{"id", id}});
+  EXPECT_EQ(flattened.value, (json{{"fields", 0}, {"result", nullptr}}));
+}
+
+}  // namespace
+}  // namespace pv
