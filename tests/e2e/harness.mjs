@@ -102,12 +102,14 @@ export async function startApp({ env: extraEnv = {}, args = [], home: reuse } = 
       } catch {
         // the app may already have closed its window
       }
+      // The app may take a moment to close its window (it lets the page finish writing its
+      // settings first); ending the driver before then could take the app down with it.
+      await waitFor(() => !existsSync(socket), 'the app to end', 10000).catch(() => {});
       if (driverProcess.exitCode === null && driverProcess.signalCode === null) {
         const driverEnded = new Promise((done) => driverProcess.once('exit', done));
         driverProcess.kill();
         await driverEnded;
       }
-      await waitFor(() => !existsSync(socket), 'the app to end', 10000).catch(() => {});
       if (keepHome) return;
       // Best effort: a web process that is still shutting down may write its cache a moment longer.
       try {
