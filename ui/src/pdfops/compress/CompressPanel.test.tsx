@@ -1,8 +1,13 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useDocument, type DocumentContextValue } from '../../shell/store';
 import { ToolDock } from '../dock/ToolDock';
-import { deferred, installTestHost, testDocument, type TestHost } from '../dock/testHost';
+import {
+  deferred,
+  installTestHost,
+  testDocument,
+  type TestHost,
+  stubDocumentStore,
+} from '../dock/testHost';
 import { progressText } from './progressText';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
@@ -12,12 +17,7 @@ let replace: ReturnType<typeof vi.fn>;
 
 beforeEach(() => {
   host = installTestHost();
-  replace = vi.fn(async () => {});
-  vi.mocked(useDocument).mockReturnValue({
-    replace,
-    activeId: 'doc-1',
-  } as unknown as DocumentContextValue);
-  vi.spyOn(console, 'error').mockImplementation(() => {});
+  replace = stubDocumentStore();
 });
 
 afterEach(cleanup);

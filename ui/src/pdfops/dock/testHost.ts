@@ -2,7 +2,7 @@
 // documents as the store would hand them over. Commands nobody answers fail loudly.
 import { vi } from 'vitest';
 import type { PageMetrics } from '../../shell/rendering';
-import type { DocumentRecord } from '../../shell/store';
+import { useDocument, type DocumentContextValue, type DocumentRecord } from '../../shell/store';
 
 type Answer = (args: Record<string, unknown>) => unknown;
 
@@ -73,4 +73,18 @@ export function testDocument(
     isXfa: false,
     restricted: false,
   };
+}
+
+/**
+ * The store a docked tool sees, for a test that mocks '../../shell/store': `replace` recorded and
+ * the open document active. The errors tools log on purpose are kept off the console.
+ */
+export function stubDocumentStore(): ReturnType<typeof vi.fn> {
+  const replace = vi.fn(async () => {});
+  vi.mocked(useDocument).mockReturnValue({
+    replace,
+    activeId: 'doc-1',
+  } as unknown as DocumentContextValue);
+  vi.spyOn(console, 'error').mockImplementation(() => {});
+  return replace;
 }

@@ -1,8 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useDocument, type DocumentContextValue } from '../../shell/store';
 import { ToolDock } from '../dock/ToolDock';
-import { installTestHost, testDocument, type TestHost } from '../dock/testHost';
+import { installTestHost, testDocument, type TestHost, stubDocumentStore } from '../dock/testHost';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
 
@@ -25,12 +24,7 @@ beforeEach(() => {
     blob_release: () => null,
     pdf_merge: () => ({ id: 90, size: 1 }),
   });
-  replace = vi.fn(async () => {});
-  vi.mocked(useDocument).mockReturnValue({
-    replace,
-    activeId: 'doc-1',
-  } as unknown as DocumentContextValue);
-  vi.spyOn(console, 'error').mockImplementation(() => {});
+  replace = stubDocumentStore();
 });
 
 afterEach(cleanup);

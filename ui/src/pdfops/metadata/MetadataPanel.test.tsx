@@ -1,8 +1,7 @@
 import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useDocument, type DocumentContextValue } from '../../shell/store';
 import { ToolDock } from '../dock/ToolDock';
-import { installTestHost, testDocument, type TestHost } from '../dock/testHost';
+import { installTestHost, testDocument, type TestHost, stubDocumentStore } from '../dock/testHost';
 import { presentItems, type MetadataInfo } from './metadata';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
@@ -36,12 +35,7 @@ beforeEach(() => {
     pdf_write_metadata: () => ({ id: 90, size: 1 }),
     pdf_remove_metadata: ({ deep }) => (deep ? { id: 92, size: 1 } : { id: 91, size: 1 }),
   });
-  replace = vi.fn(async () => {});
-  vi.mocked(useDocument).mockReturnValue({
-    replace,
-    activeId: 'doc-1',
-  } as unknown as DocumentContextValue);
-  vi.spyOn(console, 'error').mockImplementation(() => {});
+  replace = stubDocumentStore();
 });
 afterEach(cleanup);
 

@@ -1,7 +1,12 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useDocument, type DocumentContextValue } from '../../shell/store';
-import { deferred, installTestHost, testDocument, type TestHost } from '../dock/testHost';
+import {
+  deferred,
+  installTestHost,
+  testDocument,
+  type TestHost,
+  stubDocumentStore,
+} from '../dock/testHost';
 import { RotateEditor } from './RotateEditor';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
@@ -11,12 +16,7 @@ let replace: ReturnType<typeof vi.fn>;
 
 beforeEach(() => {
   host = installTestHost({ pdf_rebuild_pages: () => ({ id: 80, size: 1 }) });
-  replace = vi.fn(async () => {});
-  vi.mocked(useDocument).mockReturnValue({
-    replace,
-    activeId: 'doc-1',
-  } as unknown as DocumentContextValue);
-  vi.spyOn(console, 'error').mockImplementation(() => {});
+  replace = stubDocumentStore();
 });
 
 afterEach(cleanup);

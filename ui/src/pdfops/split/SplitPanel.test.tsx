@@ -1,8 +1,13 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useDocument, type DocumentContextValue } from '../../shell/store';
 import { ToolDock } from '../dock/ToolDock';
-import { deferred, installTestHost, testDocument, type TestHost } from '../dock/testHost';
+import {
+  deferred,
+  installTestHost,
+  testDocument,
+  type TestHost,
+  stubDocumentStore,
+} from '../dock/testHost';
 import { partPath } from './splitFiles';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
@@ -24,12 +29,7 @@ beforeEach(() => {
     blob_release: () => null,
     open_path: () => null,
   });
-  replace = vi.fn(async () => {});
-  vi.mocked(useDocument).mockReturnValue({
-    replace,
-    activeId: 'doc-1',
-  } as unknown as DocumentContextValue);
-  vi.spyOn(console, 'error').mockImplementation(() => {});
+  replace = stubDocumentStore();
 });
 
 afterEach(cleanup);
