@@ -103,7 +103,7 @@ TEST(WriterFidelity, APageListedTwiceTurnsOnceAndADanglingReferenceCostsNothing)
   expectSound(result);
 }
 
-TEST(WriterFidelity, PagesAreLeavesSignaturesStayOutOfObjectStreamsFreeEntriesChain) {
+TEST(WriterFidelity, PagesAreLeavesAndSignaturesStayOutOfObjectStreams) {
   const auto source = pdfFromObjects(
       {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [6 0 R] /SigFlags 3 >> >>",
        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
@@ -223,11 +223,6 @@ TEST(WriterFidelity, HiddenLayersStayHiddenInCopiedPages) {
   EXPECT_EQ(properties.getKey("/D").getKey("/OFF").getArrayItem(0).getObjGen(), hidden.getObjGen());
 }
 
-}  // namespace
-}  // namespace pv
-
-namespace pv {
-namespace {
 
 TEST(WriterFidelity, DeletingAPageTakesItsFormFieldsAlong) {
   const auto source = pdfFromObjects(
@@ -248,11 +243,6 @@ TEST(WriterFidelity, DeletingAPageTakesItsFormFieldsAlong) {
   expectSound(result);
 }
 
-}  // namespace
-}  // namespace pv
-
-namespace pv {
-namespace {
 
 TEST(WriterFidelity, ARepairHalfwayThroughKeepsEveryPage) {
   std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};

@@ -41,19 +41,15 @@ std::shared_ptr<Buffer> buffer(ByteView bytes) {
 
 QPDFObjectHandle imageStream(QPDF& pdf, int width, int height, const char* colourSpace, ByteView data,
                              const char* filter) {
-  auto dict = QPDFObjectHandle::newDictionary();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+  auto stream = QPDFObjectHandle::newStream(&pdf);
+  stream.replaceDict(QPDFObjectHandle::parse("<< /Type /XObject /Subtype /Image /BitsPerComponent 8 >>"));
+  auto dict = stream.getDict();
   dict.replaceKey("/Width", QPDFObjectHandle::newInteger(width));
   dict.replaceKey("/Height", QPDFObjectHandle::newInteger(height));
   dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(colourSpace));
-  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-  auto stream = QPDFObjectHandle::newStream(&pdf);
-  // Without a filter the writer compresses the samples (Flate); with one the bytes stay as they are.
+  // With a filter the bytes are kept as they are; without one the writer compresses the samples.
   stream.replaceStreamData(buffer(data), filter ? QPDFObjectHandle::newName(filter) : QPDFObjectHandle::newNull(),
                            QPDFObjectHandle::newNull());
-  stream.replaceDict(dict);
-  if (filter) stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName(filter));
   return stream;
 }
 

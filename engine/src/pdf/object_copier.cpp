@@ -201,12 +201,17 @@ void ObjectCopier::writeQueued() {
   }
 }
 
+const Value& ObjectCopier::treeNode(int source, int num) {
+  auto [at, fresh] = treeNodes_.try_emplace({source, num});
+  if (fresh) at->second = resolved(source, Value{Kind::Reference, {}, num, 0, {}});
+  return at->second;
+}
+
 Value ObjectCopier::inheritedValue(int source, const TreePage& page, int which) {
   if (page.inherited[which] == nullptr) return {};
   const char* key = pdf_to_name(mupdf::structureContext(), inheritedKey(which));
   if (page.inheritedFrom[which] > 0) {
-    const Value node = resolved(source, Value{Kind::Reference, {}, page.inheritedFrom[which], 0, {}});
-    if (const Value* found = node.find(key)) return *found;
+    if (const Value* found = treeNode(source, page.inheritedFrom[which]).find(key)) return *found;
   }
   return raw(source).convert(page.inherited[which]);
 }

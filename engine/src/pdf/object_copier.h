@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -72,13 +73,15 @@ class ObjectCopier {
   // The destination a link should keep, or nothing when it leads to a page left behind.
   std::optional<syntax::Value> keptDestination(int source, const syntax::Value& dest);
   syntax::Value inheritedValue(int source, const TreePage& page, int which);
+  // Inner node `num` of a source's page tree, read once: every page below it asks for it.
+  const syntax::Value& treeNode(int source, int num);
 
   ObjectWriter& out_;
   std::vector<Source> sources_;
   std::vector<std::pair<int, int>> queue_;
+  std::map<std::pair<int, int>, syntax::Value> treeNodes_;
   std::size_t written_ = 0;
   bool resolveNames_ = false;
-  int depth_ = 0;
 };
 
 // A PDF string literal of `text`.

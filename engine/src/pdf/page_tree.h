@@ -14,7 +14,6 @@ inline constexpr int kMaxPageTreeDepth = 64;
 // Resources, MediaBox, CropBox and Rotate: what a page inherits from its page tree.
 inline constexpr int kInheritedCount = 4;
 pdf_obj* inheritedKey(int which);
-inline constexpr int kInheritedResources = 0;
 inline constexpr int kInheritedMediaBox = 1;
 inline constexpr int kInheritedRotate = 3;
 

@@ -117,8 +117,7 @@ std::optional<long long> integerOf(const Value& v) {
 }  // namespace
 
 RawObjects::RawObjects(const MupdfDocument& document)
-    : document_(document),
-      ctx_(mupdf::structureContext()),
+    : ctx_(mupdf::structureContext()),
       doc_(document.get()),
       file_(reinterpret_cast<const char*>(document.bytes().data()), document.bytes().size()),
       length_(document.objectCount()) {}

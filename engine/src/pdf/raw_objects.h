@@ -53,7 +53,6 @@ class RawObjects {
   std::string_view keep(std::string text);
   syntax::Value convert(pdf_obj* obj, int depth);
 
-  const MupdfDocument& document_;
   fz_context* ctx_;
   pdf_document* doc_;
   std::string_view file_;

@@ -42,8 +42,15 @@ int flattenPageTree(fz_context* ctx, pdf_document* pdf, pdf::TreePage* pages, in
   fz_try(ctx) {
     pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, pdf), "Root/Pages");
     kids = pdf_new_array(ctx, pdf, count);
+    // An entry that is not a page is shown at the first real page's size, or A4 without one.
     fz_rect blank = fz_make_rect(0, 0, static_cast<float>(pdf::kBlankPageWidth),
                                  static_cast<float>(pdf::kBlankPageHeight));
+    for (int j = 0; j < count; ++j) {
+      if (pages[j].dict == nullptr) continue;
+      fz_matrix ctm;
+      pdf_page_obj_transform(ctx, pages[j].dict, &blank, &ctm);
+      break;
+    }
     for (int i = 0; i < count; ++i) {
       if (pages[i].dict != nullptr) {
         fz_rect mediabox;
@@ -63,13 +70,6 @@ int flattenPageTree(fz_context* ctx, pdf_document* pdf, pdf::TreePage* pages, in
           pdf_array_push(ctx, kids, pages[i].dict);
         }
         continue;
-      }
-      // The first real page's size, or A4 when the document has none before this one.
-      for (int j = 0; j < count; ++j) {
-        if (pages[j].dict == nullptr) continue;
-        fz_matrix ctm;
-        pdf_page_obj_transform(ctx, pages[j].dict, &blank, &ctm);
-        break;
       }
       pdf_obj* page = pdf_add_new_dict(ctx, pdf, 4);
       pdf_dict_put(ctx, page, PDF_NAME(Type), PDF_NAME(Page));

@@ -367,6 +367,4 @@ void Printer::reference(int num) {
   out_.append(" 0 R");
 }
 
-void Printer::integer(long long value) { token(pdf::formatInteger(value)); }
-
 }  // namespace pv::syntax

@@ -60,49 +60,14 @@ std::optional<Value> parseValue(std::string_view text, std::size_t& pos);
 // declared length cut at the end of the file. Never reaches past the stream's own end.
 std::string_view streamData(std::string_view file, std::size_t start, std::optional<long long> declared);
 
-// Writing: the text of a value with its references renumbered by `renumber` (0 writes null).
-// A space is put only where two tokens would run together.
+// Writing PDF tokens: a space is put only where two tokens would run together.
 class Printer {
  public:
   explicit Printer(std::string& out) : out_(out) {}
-  template <typename Renumber>
-  void value(const Value& v, Renumber&& renumber) {
-    switch (v.kind) {
-      case Kind::Reference: {
-        const int num = renumber(v.num);
-        if (num == 0) {
-          token("null");
-        } else {
-          reference(num);
-        }
-        return;
-      }
-      case Kind::Array:
-        raw("[");
-        for (const auto& item : v.items) value(item, renumber);
-        raw("]");
-        return;
-      case Kind::Dictionary:
-        raw("<<");
-        for (std::size_t i = 0; i + 1 < v.items.size(); i += 2) {
-          token(v.items[i].text);
-          value(v.items[i + 1], renumber);
-        }
-        raw(">>");
-        return;
-      case Kind::Null:
-        token("null");
-        return;
-      default:
-        token(v.text);
-    }
-  }
   // A token of its own, separated from the one before when they would run together.
   void token(std::string_view text);
-  // Text that brings its own delimiters.
-  void raw(std::string_view text) { out_.append(text); }
+  // A reference to object `num` of generation 0.
   void reference(int num);
-  void integer(long long value);
 
  private:
   std::string& out_;
