@@ -56,6 +56,8 @@ int run(int argc, char** argv, bool& restart) {
   pv::CommandSet commands;
   pv::commands::addHostCommands(commands, blobs, arguments);
   pv::commands::addEndpointCommand(commands, endpoints);
+  pv::LaunchInbox launchInbox;
+  pv::commands::addLaunchInboxCommand(commands, launchInbox);
   pv::bridge::Dispatcher dispatcher(commands);
   pv::bridge::addQueueCommands(commands, dispatcher);
 
@@ -89,11 +91,15 @@ int run(int argc, char** argv, bool& restart) {
                    &window);
 
   if (claim.server) {
-    claim.server->start([&window](pv::LaunchRequest request) {
+    claim.server->start([&window, &launchInbox](pv::LaunchRequest request) {
       // Arrives on the listener's thread; the window is only touched on the main thread.
-      pv::runOnMain([&window, request = std::move(request)] {
+      pv::runOnMain([&window, &launchInbox, request = std::move(request)] {
         // The path is tested against this instance's own working directory, not the sender's.
-        if (auto pdf = pv::chooseLaunchFile(request.arguments)) window.emit("open-file", *pdf);
+        // The page takes the file when it can; the event only tells it one is waiting.
+        if (auto pdf = pv::chooseLaunchFile(request.arguments)) {
+          launchInbox.add(*pdf);
+          window.emit("open-file", nullptr);
+        }
         window.present();
       });
     });

@@ -33,6 +33,11 @@ void addAppCommands(CommandSet& set, std::vector<std::string> processArguments) 
            answerNow([](const Request&) { return Reply::json(std::string(app::kVersion)); })});
 }
 
+void addLaunchInboxCommand(CommandSet& set, LaunchInbox& inbox) {
+  set.add({"launch_files_take", {}, RunOn::Main,
+           answerNow([&inbox](const Request&) { return Reply::json(inbox.take()); })});
+}
+
 void addEndpointCommand(CommandSet& set, const settings::Endpoints& endpoints) {
   set.add({"app_endpoints", {}, RunOn::Main,
            answerNow([value = nlohmann::json{{"apiBase", endpoints.apiBase},

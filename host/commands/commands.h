@@ -5,6 +5,7 @@
 
 #include "commands/blob_store.h"
 #include "commands/command_set.h"
+#include "launch_file.h"
 #include "settings/endpoints.h"
 
 namespace pv::commands {
@@ -18,6 +19,9 @@ void addOpenCommands(CommandSet& set);
 // startup_file (from this process's own arguments, program path first), config_get,
 // config_set, app_build, app_version.
 void addAppCommands(CommandSet& set, std::vector<std::string> processArguments);
+
+// launch_files_take → the files later launches handed over since the last call, oldest first.
+void addLaunchInboxCommand(CommandSet& set, LaunchInbox& inbox);
 
 // app_endpoints → {apiBase, webOrigin}: the servers the page talks to and opens pages of.
 void addEndpointCommand(CommandSet& set, const settings::Endpoints& endpoints);

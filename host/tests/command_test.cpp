@@ -176,6 +176,16 @@ TEST_F(CommandTest, StartupFileIsReadAfreshAndStable) {
   expectJson(call("startup_file"), startup_.string());
 }
 
+TEST_F(CommandTest, LaunchFilesWaitUntilThePageTakesThem) {
+  LaunchInbox inbox;
+  commands::addLaunchInboxCommand(set_, inbox);
+  expectJson(call("launch_files_take"), nlohmann::json::array());
+  inbox.add("/a.pdf");
+  inbox.add("/b.pdf");
+  expectJson(call("launch_files_take"), nlohmann::json::array({"/a.pdf", "/b.pdf"}));
+  expectJson(call("launch_files_take"), nlohmann::json::array());
+}
+
 TEST_F(CommandTest, ConfigRoundTripAndItsFailures) {
   test::ScopedEnv config("XDG_CONFIG_HOME", (folder_ / "config").string());
   expectJson(call("config_get"), "{}");

@@ -33,9 +33,25 @@ export async function setWebviewZoom(factor: number): Promise<void> {
   await invoke<null>('webview_set_zoom', { factor });
 }
 
-/** A file handed to the running app (e.g. opened again from the file manager). */
+/**
+ * Files handed to the running app (e.g. opened again from the file manager). The host holds
+ * them until they are taken, so one that arrived before this subscription is delivered too.
+ */
 export function onOpenFile(handler: (path: string) => void): () => void {
-  return listen<string>('open-file', handler);
+  let subscribed = true;
+  const takeWaiting = () => {
+    invoke<string[]>('launch_files_take')
+      .then((paths) => {
+        if (subscribed) paths.forEach((path) => handler(path));
+      })
+      .catch((error: unknown) => console.error(error));
+  };
+  const stop = listen<null>('open-file', takeWaiting);
+  takeWaiting();
+  return () => {
+    subscribed = false;
+    stop();
+  };
 }
 
 /** Files dropped onto the window; the host resolves them to paths. */

@@ -62,10 +62,19 @@ async function makeActiveDirty() {
 }
 
 const emit = (event: string, payload: unknown) => window.__pvHost?.emit(event, payload);
+// Files later launches handed to the host, waiting for the page to take them.
+let launchInbox: string[];
+const handOver = (path: string) => {
+  launchInbox.push(path);
+  emit('open-file', null);
+};
 
 beforeEach(() => {
   host = installFakeHost();
-  post = vi.fn(async () => null);
+  launchInbox = [];
+  post = vi.fn(async (message: PvHostMessage) =>
+    message.cmd === 'launch_files_take' ? launchInbox.splice(0) : null,
+  );
   vi.stubGlobal('webkit', { messageHandlers: { pv: { postMessage: post } } });
 });
 
@@ -130,13 +139,16 @@ describe('file intake', () => {
     expect(getStartupFile).toHaveBeenCalledOnce();
   });
 
-  it('opens every path the host hands over, whatever is open', async () => {
+  it('opens every path the host hands over, including one that came before the page listened', async () => {
+    for (const path of ['/early.pdf', '/one.pdf', '/two.pdf']) host.files.set(path, 'pdf');
+    launchInbox.push('/early.pdf');
     renderStore();
-    host.files.set('/one.pdf', 'pdf');
-    host.files.set('/two.pdf', 'pdf');
-    act(() => emit('open-file', '/one.pdf'));
-    act(() => emit('open-file', '/two.pdf'));
-    await waitFor(() => expect(current.tabs.map((t) => t.name)).toEqual(['one.pdf', 'two.pdf']));
+    await waitFor(() => expect(current.tabs.map((t) => t.name)).toEqual(['early.pdf']));
+    act(() => handOver('/one.pdf'));
+    act(() => handOver('/two.pdf'));
+    await waitFor(() =>
+      expect(current.tabs.map((t) => t.name)).toEqual(['early.pdf', 'one.pdf', 'two.pdf']),
+    );
   });
 
   it('stops listening and frees everything when unmounted', async () => {
@@ -144,7 +156,7 @@ describe('file intake', () => {
     await openPaths('/a.pdf');
     view.unmount();
     host.files.set('/late.pdf', 'pdf');
-    emit('open-file', '/late.pdf');
+    handOver('/late.pdf');
     await Promise.resolve();
     expect(host.renderers).toHaveLength(1);
     expect(host.renderers[0]?.destroy).toHaveBeenCalledOnce();
