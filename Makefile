@@ -32,6 +32,8 @@ bench: build
 	@scripts/fetch-bench-pdfs.sh $(BUILD_DIR)/bench-data
 	PV_BENCH_DATA=$(BUILD_DIR)/bench-data $(BUILD_DIR)/engine/pv_engine_bench
 	@scripts/bench-compare.sh $(BUILD_DIR)
+	PV_APP=$(CURDIR)/$(BUILD_DIR)/parvelo-pdf PV_BENCH_DATA=$(CURDIR)/$(BUILD_DIR)/bench-data \
+	  scripts/with-display.sh node tests/e2e/bench/viewer.mjs
 
 clean:
 	rm -rf $(BUILD_DIR) ui/dist

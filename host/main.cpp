@@ -17,6 +17,7 @@
 #include "common/main_thread.h"
 #include "launch_file.h"
 #include "platform/appearance.h"
+#include "platform/automation_commands.h"
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
 #include "platform/window_commands.h"
@@ -68,7 +69,10 @@ int run(int argc, char** argv, bool& restart) {
       [&window](bool dark) { window.emit("theme-changed", dark ? "dark" : "light"); });
   pv::platform::addWindowCommands(commands, window, appearance);
   pv::platform::addDialogCommands(commands, window.gtkWindow());
-  if (options.automation) pv::platform::addAutomationDialogAnswers(commands);
+  if (options.automation) {
+    pv::platform::addAutomationDialogAnswers(commands);
+    pv::platform::addAutomationCommands(commands);
+  }
   auto emitToPage = [&window](const std::string& event, const nlohmann::json& payload) {
     pv::runOnMain([&window, event, payload] { window.emit(event, payload); });
   };

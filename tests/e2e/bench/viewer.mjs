@@ -1,0 +1,323 @@
+// The viewer's figures on real manuals, measured end to end in the real app: launch to page 1,
+// the main thread while a 5,347-page file opens, zooms and jumps, find against `pvpdf find`, and
+// the memory of the app's processes while a manual is read through and while 12 tabs are open.
+// Prints medians; a benchmark, not a test: nothing here passes or fails on a figure.
+import { execFileSync, spawnSync } from 'node:child_process';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { By, Key } from 'selenium-webdriver';
+import { APP, clickWhenReady, launchAgain, startApp, waitFor } from '../harness.mjs';
+
+const data = resolve(
+  process.env.PV_BENCH_DATA ?? join(import.meta.dirname, '../../../build/bench-data'),
+);
+const pvpdf = join(APP, '../pvpdf');
+const runs = Number(process.env.BENCH_RUNS ?? 5);
+// Rendered pages go to memory where possible: the disk is noisier than the work measured.
+const out = mkdtempSync(join(existsSync('/dev/shm') ? '/dev/shm' : tmpdir(), 'pv-bench-'));
+process.on('exit', () => rmSync(out, { recursive: true, force: true }));
+
+// Page counts of the manuals the viewer was found wanting on, built from distinct real pages.
+function build(name, pages) {
+  const path = join(data, name);
+  if (!existsSync(path)) execFileSync('qpdf', ['--empty', '--pages', ...pages, '--', path]);
+  return path;
+}
+const manual = build('manual1321.pdf', [
+  ...['octave.pdf', 'r-intro.pdf'].flatMap((p) => [join(data, p), '1-z']),
+  join(data, 'r-exts.pdf'),
+  '1-50',
+]);
+const long = build('long5347.pdf', [
+  ...['refman.pdf', 'octave.pdf', 'r-exts.pdf', 'r-intro.pdf'].flatMap((p) => [
+    join(data, p),
+    '1-z',
+  ]),
+  join(data, 'refman.pdf'),
+  '1-1425',
+]);
+const tabFiles = [
+  'a500.pdf',
+  'b500.pdf',
+  'doc1000.pdf',
+  'octave.pdf',
+  'r-exts.pdf',
+  'r-intro.pdf',
+  'refman.pdf',
+  'text100.pdf',
+  'manual1321.pdf',
+  'a500.pdf',
+  'b500.pdf',
+  'r-exts.pdf',
+].map((f) => join(data, f));
+
+const median = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+};
+const seconds = (run) => {
+  const start = performance.now();
+  const result = spawnSync(run[0], run.slice(1), { stdio: 'ignore' });
+  if (result.status !== 0) throw new Error(`failed: ${run.join(' ')}`);
+  return (performance.now() - start) / 1000;
+};
+const fmt = (value) => value.toFixed(3);
+
+const indicator = (driver) =>
+  driver.executeScript("return document.querySelector('.page-indicator')?.textContent ?? ''");
+const pageShown = (driver, page) =>
+  driver.executeScript(
+    `const img = document.querySelector('img.page-slot-image[alt="Page ' + arguments[0] + '"]');
+     return !!img && img.complete && img.naturalWidth > 0;`,
+    page,
+  );
+const button = (name) =>
+  By.css(`button[aria-label=${JSON.stringify(name)}], button[title=${JSON.stringify(name)}]`);
+// WebKit reports no long tasks: a 10 ms timer that records how late it ran measures the stalls.
+const installStallProbe = (driver) =>
+  driver.executeScript(`
+    window.__pvStall = { longest: 0 };
+    let last = performance.now();
+    const tick = () => {
+      const now = performance.now();
+      window.__pvStall.longest = Math.max(window.__pvStall.longest, now - last - 10);
+      last = now;
+      setTimeout(tick, 10);
+    };
+    setTimeout(tick, 10);`);
+const takeStall = (driver) =>
+  driver.executeScript(
+    'const l = window.__pvStall.longest; window.__pvStall.longest = 0; return l;',
+  );
+
+// Proportional set size of the app and every process it started (web, network), in MB: shared
+// libraries are counted once across them, which resident size would not.
+function appProcesses(home) {
+  const all = readdirSync('/proc').filter((entry) => /^\d+$/.test(entry));
+  const parent = new Map();
+  let root = null;
+  for (const pid of all) {
+    try {
+      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+      parent.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      if (root === null && stat.includes('(parvelo-pdf)')) {
+        const environ = readFileSync(`/proc/${pid}/environ`, 'utf8');
+        if (environ.includes(`HOME=${home}\0`)) root = pid;
+      }
+    } catch {
+      // gone meanwhile
+    }
+  }
+  if (root === null) return [];
+  const family = new Set([root]);
+  for (let grew = true; grew;) {
+    grew = false;
+    for (const [pid, ppid] of parent) {
+      if (family.has(ppid) && !family.has(pid)) {
+        family.add(pid);
+        grew = true;
+      }
+    }
+  }
+  return [...family];
+}
+function memoryMb(home) {
+  let kb = 0;
+  for (const pid of appProcesses(home)) {
+    try {
+      const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      if (match) kb += Number(match[1]);
+    } catch {
+      // gone meanwhile
+    }
+  }
+  return kb / 1024;
+}
+function sampleMemory(home) {
+  let peak = 0;
+  const timer = setInterval(() => {
+    peak = Math.max(peak, memoryMb(home));
+  }, 200);
+  return () => {
+    clearInterval(timer);
+    return Math.max(peak, memoryMb(home));
+  };
+}
+
+async function launchToFirstPage(args) {
+  const start = performance.now();
+  const app = await startApp({ args });
+  try {
+    if (args.length) await waitFor(() => pageShown(app.driver, 1), 'page 1', 120000);
+    return (performance.now() - start) / 1000;
+  } finally {
+    await app.stop();
+  }
+}
+
+// Each line is printed as soon as it is measured.
+const report = { push: (line) => console.log(line) };
+console.log(
+  `${'job'.padEnd(44)} ${'app'.padStart(9)} ${'peer'.padStart(9)}  ${'peer'.padEnd(28)} ratio`,
+);
+const row = (job, ours, peer, peerName) =>
+  report.push(
+    `${job.padEnd(44)} ${fmt(ours).padStart(8)}s ${fmt(peer).padStart(8)}s  ${peerName.padEnd(28)} ${(ours / peer).toFixed(2)}`,
+  );
+
+// 1. Launch with a 1,321-page manual until page 1 shows, against an empty start plus rendering
+// page 1 alone.
+{
+  const empty = [];
+  const launched = [];
+  const render = [];
+  for (let i = 0; i < runs; i += 1) {
+    empty.push(await launchToFirstPage([]));
+    launched.push(await launchToFirstPage([manual]));
+    render.push(seconds([pvpdf, 'render', manual, '-p', '1', '-o', join(out, 'page.png')]));
+  }
+  row(
+    'launch 1,321 pages → page 1',
+    median(launched),
+    median(empty) + median(render),
+    'empty start + pvpdf render -p 1',
+  );
+}
+
+// 2. The 5,347-page file: stalls while it opens, zooms and jumps to 77 %; the landed page against
+// rendering it alone. 3. Find on the 1,321-page manual against pvpdf find.
+{
+  const stalls = { open: [], zoom: [], jump: [] };
+  const jumpRender = [];
+  const aloneRender = [];
+  const findApp = [];
+  const findCli = [];
+  const term = 'quantile';
+  for (let i = 0; i < runs; i += 1) {
+    const app = await startApp();
+    try {
+      const { driver } = app;
+      await installStallProbe(driver);
+      await launchAgain([long], { env: app.env, cwd: data });
+      await waitFor(async () => (await indicator(driver)) === '1 / 5347', 'the page count', 120000);
+      await waitFor(() => pageShown(driver, 1), 'page 1', 120000);
+      stalls.open.push(await takeStall(driver));
+      for (const zoom of ['Zoom in', 'Zoom in', 'Zoom out'])
+        await clickWhenReady(driver, button(zoom));
+      await waitFor(() => pageShown(driver, 1), 'page 1 after zooming', 120000);
+      stalls.zoom.push(await takeStall(driver));
+      const jumped = performance.now();
+      await driver.executeScript(`
+        const viewer = document.querySelector('.page-viewer');
+        viewer.scrollTop = 0.77 * (viewer.scrollHeight - viewer.clientHeight);`);
+      const landed = await waitFor(
+        async () => {
+          const page = Number((await indicator(driver)).split(' / ')[0]);
+          return page > 3000 ? page : null;
+        },
+        'the page at 77 %',
+        20000,
+      );
+      await waitFor(() => pageShown(driver, landed), `page ${landed}`, 120000);
+      jumpRender.push((performance.now() - jumped) / 1000);
+      stalls.jump.push(await takeStall(driver));
+      aloneRender.push(
+        seconds([pvpdf, 'render', long, '-p', String(landed), '-o', join(out, 'page.png')]),
+      );
+
+      await launchAgain([manual], { env: app.env, cwd: data });
+      await waitFor(async () => (await indicator(driver)) === '1 / 1321', 'the manual', 120000);
+      const field = await waitFor(
+        async () => {
+          await driver.findElement(By.css('body')).sendKeys(Key.chord(Key.CONTROL, 'f'));
+          return (await driver.findElements(By.css('input[aria-label="Find in document"]')))[0];
+        },
+        'the find bar',
+        15000,
+      );
+      const asked = performance.now();
+      await field.sendKeys(term);
+      await waitFor(
+        async () => {
+          const count = await driver.executeScript(
+            "return document.querySelector('[role=\"search\"] [aria-live]')?.textContent ?? ''",
+          );
+          return /\d+ \/ \d+/.test(count);
+        },
+        'the find count',
+        120000,
+      );
+      findApp.push((performance.now() - asked) / 1000);
+      findCli.push(seconds([pvpdf, 'find', manual, term]));
+    } finally {
+      await app.stop();
+    }
+  }
+  report.push(
+    `longest main-thread stall, 5,347 pages (ms, median): open ${fmt(median(stalls.open))}, zoom ${fmt(median(stalls.zoom))}, jump ${fmt(median(stalls.jump))}`,
+  );
+  row(
+    'jump to 77 % of 5,347 pages → page shown',
+    median(jumpRender),
+    median(aloneRender),
+    'pvpdf render of that page',
+  );
+  row('find in 1,321 pages', median(findApp), median(findCli), 'pvpdf find');
+}
+
+// 4. Memory: the manual read end to end, then 12 tabs of real manuals, each visited.
+{
+  const app = await startApp({ args: [manual] });
+  try {
+    const { driver } = app;
+    await waitFor(() => pageShown(driver, 1), 'page 1', 120000);
+    const peak = sampleMemory(app.home);
+    // A viewport at a time to the end, each time until the page under the view has rendered.
+    for (;;) {
+      const moved = await driver.executeScript(`
+        const viewer = document.querySelector('.page-viewer');
+        const before = viewer.scrollTop;
+        viewer.scrollTop += viewer.clientHeight;
+        return viewer.scrollTop !== before;`);
+      if (!moved) break;
+      const page = await waitFor(
+        async () => Number((await indicator(driver)).split(' / ')[0]) || null,
+        'the page indicator',
+      );
+      await waitFor(() => pageShown(driver, page), `page ${page}`, 60000);
+    }
+    report.push(
+      `peak memory, 1,321 pages read through: ${fmt(peak())} MB (PSS of the app and its web processes)`,
+    );
+  } finally {
+    await app.stop();
+  }
+}
+{
+  const app = await startApp({ args: [tabFiles[0]] });
+  try {
+    const { driver } = app;
+    const peak = sampleMemory(app.home);
+    for (const file of tabFiles.slice(1)) await launchAgain([file], { env: app.env, cwd: data });
+    const tabs = By.css('[aria-label="Home and open documents"] [role="tab"]');
+    await waitFor(
+      async () => (await driver.findElements(tabs)).length === 13,
+      '12 documents',
+      120000,
+    );
+    for (let index = 1; index <= 12; index += 1) {
+      const tab = (await driver.findElements(tabs))[index];
+      await driver.executeScript(
+        "arguments[0].scrollIntoView({ block: 'nearest', inline: 'nearest' })",
+        tab,
+      );
+      await tab.click();
+      await waitFor(() => pageShown(driver, 1), `page 1 of tab ${index}`, 120000);
+    }
+    report.push(`peak memory, 12 tabs of real manuals: ${fmt(peak())} MB`);
+  } finally {
+    await app.stop();
+  }
+}
