@@ -1,4 +1,4 @@
-export { invoke, invokeBytes, invokeBytesJson, listen, HOST_UNAVAILABLE } from './ipc';
+export { invoke, invokeBytes, invokeBytesJson, listen, logFailure, HOST_UNAVAILABLE } from './ipc';
 export { EngineError, invokeEngine, invokeEngineBytes, type EngineErrorKind } from './engine';
 export type { Bytes } from './bytes';
 export {

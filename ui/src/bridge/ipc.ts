@@ -64,8 +64,12 @@ export async function invokeBytesJson<T>(
   return JSON.parse(await (await ipcFetch(cmd, args, body)).text()) as T;
 }
 
-// A throwing subscriber must not keep the others (or the close decision) from running.
-function reportHandlerFailure(error: unknown): void {
+/**
+ * Keeps a failure the user has already been told about, or need not be, in the web view's
+ * console. A throwing subscriber is reported here too, so it cannot keep the others (or the
+ * close decision) from running.
+ */
+export function logFailure(error: unknown): void {
   console.error(error);
 }
 
@@ -93,7 +97,7 @@ function emit(event: string, payload: unknown): void {
     try {
       (handler as (payload: unknown) => void)(payload);
     } catch (error) {
-      reportHandlerFailure(error);
+      logFailure(error);
     }
   }
 }
@@ -125,10 +129,10 @@ function closeRequested(): boolean {
     try {
       handler(event);
     } catch (error) {
-      reportHandlerFailure(error);
+      logFailure(error);
     }
   }
-  if (!prevented) invoke<null>('window_destroy').catch(reportHandlerFailure);
+  if (!prevented) invoke<null>('window_destroy').catch(logFailure);
   return true;
 }
 

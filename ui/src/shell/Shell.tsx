@@ -1,5 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { onFileDrop, pickPdfPath, readClientSettings, mergeClientSettings } from '../bridge';
+import {
+  onFileDrop,
+  pickPdfPath,
+  readClientSettings,
+  mergeClientSettings,
+  logFailure,
+} from '../bridge';
 import type { BlobHandle } from '../bridge';
 import { addPageNumbers, reversePages } from '../pdfops';
 import { flattenForm } from '../pdfops/forms/forms';
@@ -36,10 +42,6 @@ const ONE_CLICK_OPERATIONS: Readonly<Record<string, (pdf: BlobHandle) => Promise
   'page-numbers': (pdf) => addPageNumbers(pdf, {}),
   'flatten-pdf': flattenForm,
 };
-
-function logFailure(error: unknown): void {
-  console.error(error);
-}
 
 /** What fills the window below the title bar: home, a tool page, or the document view. */
 export function Shell() {

@@ -4,13 +4,10 @@ import {
   requestWindowClose,
   startWindowDrag,
   toggleMaximizeWindow,
+  logFailure,
 } from '../bridge';
 import { useOnline, useWindowMaximized } from './hooks';
 import { CloseIcon, MaximizeIcon, MinimizeIcon, RestoreIcon, SettingsIcon } from './icons';
-
-function logFailure(error: unknown): void {
-  console.error(error);
-}
 
 export interface TitleBarProps {
   onOpenSettings?: () => void;

@@ -1,9 +1,5 @@
 import { useEffect, useState } from 'react';
-import { isOnline, isWindowMaximized, onOnlineChange } from '../bridge';
-
-function logFailure(error: unknown): void {
-  console.error(error);
-}
+import { isOnline, isWindowMaximized, onOnlineChange, logFailure } from '../bridge';
 
 /** Connectivity, starting from the engine's guess until the host has answered. */
 export function useOnline(): boolean {

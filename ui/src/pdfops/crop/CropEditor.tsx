@@ -20,6 +20,7 @@ import {
 } from './rects';
 import '../dock/dock.css';
 import './crop.css';
+import { logFailure } from '../../bridge';
 
 export interface CropEditorProps {
   doc: DocumentRecord;
@@ -29,10 +30,6 @@ export interface CropEditorProps {
   onCurrentPage(page: number): void;
   onPageCount(count: number): void;
   onClose(): void;
-}
-
-function logFailure(error: unknown): void {
-  console.error(error);
 }
 
 /** One crop box, drawn over every page, applied to every page. */

@@ -9,6 +9,7 @@ import { APPLY_FAILED, SPLIT_FINE_PRINT } from './dockTools';
 import type { ApplyOptions, DockOperation } from './types';
 import { useMounted } from './useMounted';
 import './dock.css';
+import { logFailure } from '../../bridge';
 
 export interface ToolDockProps {
   toolId: string;
@@ -18,10 +19,6 @@ export interface ToolDockProps {
   onClose(): void;
   /** Keeps the dock open over the revision whose bytes are `bytesId`. */
   onStaysOpenFor?(bytesId: number): void;
-}
-
-function logFailure(error: unknown): void {
-  console.error(error);
 }
 
 /** The right-hand frame in which a tool works on the open document, one run at a time. */

@@ -6,10 +6,7 @@ import { counted } from '../dock/plural';
 import type { DockPanelProps } from '../dock/types';
 import { pickPdfBlobs, type ListedPdf } from './pickPdfBlobs';
 import './merge.css';
-
-function logFailure(error: unknown): void {
-  console.error(error);
-}
+import { logFailure } from '../../bridge';
 
 function releaseAll(files: readonly ListedPdf[]): void {
   for (const { pdf } of files) releaseBlob(pdf).catch(logFailure);

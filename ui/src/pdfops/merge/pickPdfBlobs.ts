@@ -2,14 +2,11 @@ import { readPdfBlob, releaseBlob, type BlobHandle } from '../../bridge/blobs';
 import { PDF_FILTER } from '../../bridge/dialogs';
 import { baseName } from '../../bridge/files';
 import { invoke } from '../../bridge/ipc';
+import { logFailure } from '../../bridge';
 
 export interface ListedPdf {
   name: string;
   pdf: BlobHandle;
-}
-
-function logFailure(error: unknown): void {
-  console.error(error);
 }
 
 /**

@@ -4,13 +4,10 @@ import { countPages, extractPages } from '../assembly';
 import { counted } from '../dock/plural';
 import type { DockPanelProps } from '../dock/types';
 import { pageListOutcome, type PageListMode } from './resultPages';
+import { logFailure } from '../../bridge';
 
 export interface PageListPanelProps extends DockPanelProps {
   mode: PageListMode;
-}
-
-function logFailure(error: unknown): void {
-  console.error(error);
 }
 
 /** Keeps the pages typed (extract) or all the others (delete), as a new version of the document. */

@@ -14,6 +14,7 @@ import { useElementWidth } from './useElementWidth';
 import { usePageImages } from './usePageImages';
 import '../dock/dock.css';
 import './rotate.css';
+import { logFailure } from '../../bridge';
 
 export const THUMBNAIL_WIDTH = 240;
 export const PREVIEW_WIDTH = 1400;
@@ -22,10 +23,6 @@ export interface RotateEditorProps {
   doc: DocumentRecord;
   zoom: number;
   onClose(): void;
-}
-
-function logFailure(error: unknown): void {
-  console.error(error);
 }
 
 /** Turns pages one by one or all at once; nothing changes in the document until "Save changes". */

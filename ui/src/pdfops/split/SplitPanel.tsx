@@ -17,6 +17,7 @@ import { ReplaceFilesDialog } from './ReplaceFilesDialog';
 import { partPath } from './splitFiles';
 import { existingPaths, writeParts, type PartFile } from './writeParts';
 import './split.css';
+import { logFailure } from '../../bridge';
 
 const SPLIT_FAILED = 'Could not split the PDF.';
 
@@ -25,10 +26,6 @@ const MODES: readonly SegmentOption<SplitMode>[] = [
   { value: 'every', label: 'Every N' },
   { value: 'each', label: 'Each page' },
 ];
-
-function logFailure(error: unknown): void {
-  console.error(error);
-}
 
 /** Writes parts of the open document to a folder; the document itself stays as it is. */
 function storedPerFile(text: string): number {

@@ -2,14 +2,11 @@ import { releaseBlob, writeBlobTo, type BlobHandle } from '../../bridge/blobs';
 import { invoke } from '../../bridge/ipc';
 import { extractPages } from '../assembly';
 import type { SplitPart } from '../pageLists';
+import { logFailure } from '../../bridge';
 
 export interface PartFile {
   part: SplitPart;
   path: string;
-}
-
-function logFailure(error: unknown): void {
-  console.error(error);
 }
 
 export async function pathExists(path: string): Promise<boolean> {

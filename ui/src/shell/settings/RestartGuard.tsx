@@ -2,10 +2,7 @@ import { createContext, useCallback, useContext, useRef, useState, type ReactNod
 import { restartApp } from '../../bridge/updates';
 import { useDocument } from '../store';
 import { UnsavedChangesQuestion } from '../store/QuitDialog';
-
-function logFailure(error: unknown): void {
-  console.error(error);
-}
+import { logFailure } from '../../bridge';
 
 function restartNow(): void {
   restartApp().catch(logFailure);

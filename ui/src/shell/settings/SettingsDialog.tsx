@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from 'react';
-import { appVersion, isMacPlatform, openDefaultAppsSettings } from '../../bridge';
+import { appVersion, isMacPlatform, openDefaultAppsSettings, logFailure } from '../../bridge';
 import { setUsageSharing, usageSharingAllowed } from '../../bridge/telemetry';
 import { openWebPage } from '../../bridge/endpoints';
 import {
@@ -17,10 +17,6 @@ import { loadLicenseNotices } from './licenses';
 import { LicensesDialog } from './LicensesDialog';
 import { UpdateControl } from './UpdateControl';
 import './settings.css';
-
-function logFailure(error: unknown): void {
-  console.error(error);
-}
 
 const THEME_NAMES: Readonly<Record<ThemeChoice, string>> = {
   system: 'System',

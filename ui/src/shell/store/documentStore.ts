@@ -15,6 +15,7 @@ import {
   type BlobHandle,
   type Bytes,
   type CloseRequestEvent,
+  logFailure,
 } from '../../bridge';
 import { userMessage } from '../messages';
 import { openDocumentRenderer, PdfPasswordError, type DocumentRenderer } from '../rendering';
@@ -148,10 +149,6 @@ async function detectRestricted(pdf: BlobHandle): Promise<boolean> {
 function keepLast(list: readonly BlobHandle[]): [kept: BlobHandle[], dropped: BlobHandle[]] {
   const cut = Math.max(0, list.length - HISTORY_LIMIT);
   return [list.slice(cut), list.slice(0, cut)];
-}
-
-function logFailure(error: unknown): void {
-  console.error(error);
 }
 
 /** A revision step's new history, or null when the record has moved on and the step is void. */

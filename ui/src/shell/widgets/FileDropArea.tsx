@@ -6,6 +6,7 @@ import {
   pickFiles,
   readFileAt,
   type FilterChoice,
+  logFailure,
 } from '../../bridge';
 import './widgets.css';
 
@@ -34,10 +35,6 @@ export function acceptedPaths(paths: string[], filter: FilterChoice, multiple: b
     return dot >= 0 && extensions.includes(path.slice(dot + 1).toLowerCase());
   });
   return multiple ? kept : kept.slice(0, 1);
-}
-
-function logFailure(error: unknown): void {
-  console.error(error);
 }
 
 const hasFiles = (event: DragEvent) => event.dataTransfer?.types.includes('Files') ?? false;

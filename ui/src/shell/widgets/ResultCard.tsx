@@ -1,4 +1,4 @@
-import { baseName, openFileExternally, revealPath } from '../../bridge';
+import { baseName, openFileExternally, revealPath, logFailure } from '../../bridge';
 import './widgets.css';
 
 export interface ResultCardProps {
@@ -6,10 +6,6 @@ export interface ResultCardProps {
   path: string;
   sub?: string;
   onRunAgain(): void;
-}
-
-function logFailure(error: unknown): void {
-  console.error(error);
 }
 
 /** The result of a tool page that saved a file. */
