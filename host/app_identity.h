@@ -3,12 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "pv/version.h"
+
 namespace pv::app {
 
 // Fixed at build time: they describe the application to the window, the settings store and the
 // updater.
 inline constexpr std::string_view kProductName = "Parvelo PDF";
-inline constexpr std::string_view kVersion = "1.2.8";
+inline constexpr std::string_view kVersion = pv::kVersion;
 inline constexpr std::string_view kIdentifier = "com.parvelo.pdf";
 inline constexpr std::string_view kDescription = "Parvelo PDF - native desktop PDF toolkit";
 inline constexpr std::string_view kSourceRevision = "3e78343";

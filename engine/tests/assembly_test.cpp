@@ -8,6 +8,7 @@
 #include "pv/assembly.h"
 #include "pv/error.h"
 #include "pv/page_lists.h"
+#include "pv/version.h"
 
 namespace pv {
 namespace {
@@ -86,8 +87,8 @@ TEST(Assembly, CopiedPagesCarryInheritedAttributesAndLeaveDocumentDataBehind) {
   }
   auto info = pdf->getTrailer().getKey("/Info");
   EXPECT_FALSE(info.hasKey("/Title"));
-  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), "Parvelo PDF 1.2.8");
-  EXPECT_EQ(info.getKey("/Creator").getUTF8Value(), "Parvelo PDF 1.2.8");
+  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), pv::kProductAndVersion);
+  EXPECT_EQ(info.getKey("/Creator").getUTF8Value(), pv::kProductAndVersion);
   EXPECT_TRUE(info.getKey("/ModDate").isString());
   EXPECT_EQ(info.getKey("/CreationDate").getStringValue(), info.getKey("/ModDate").getStringValue());
   expectSound(result);
@@ -126,7 +127,7 @@ TEST(Assembly, RotateAllPagesChangesTheDocumentInPlace) {
   EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "Quarterly report");
   EXPECT_EQ(info.getKey("/Creator").getUTF8Value(), "Some editor");
   EXPECT_EQ(info.getKey("/CreationDate").getStringValue(), "D:20200101000000Z");
-  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), "Parvelo PDF 1.2.8");
+  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), pv::kProductAndVersion);
   expectSound(result);
   EXPECT_EQ(kindOf([&] { rotateAllPages(makePdf(1), 45); }), Error::Kind::InvalidArgument);
 }

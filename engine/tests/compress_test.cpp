@@ -17,6 +17,7 @@
 #include "pv/error.h"
 #include "pv/text.h"
 #include "render/mupdf_renderer.h"
+#include "pv/version.h"
 
 namespace pv {
 namespace {
@@ -170,7 +171,7 @@ TEST(Compress, TextAndDocumentDataAreGone) {
   std::set<std::string> keys;
   for (const auto& key : info.getKeys()) keys.insert(key);
   EXPECT_EQ(keys, (std::set<std::string>{"/CreationDate", "/Creator", "/ModDate", "/Producer"}));
-  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), "Parvelo PDF 1.2.8");
+  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), pv::kProductAndVersion);
   for (QPDFObjectHandle page : pdf->getAllPages()) {
     EXPECT_FALSE(page.getKey("/Resources").hasKey("/Font"));
   }

@@ -10,6 +10,7 @@
 #include "pdf_fixtures.h"
 #include "pv/crop.h"
 #include "pv/error.h"
+#include "pv/version.h"
 
 namespace pv {
 namespace {
@@ -126,7 +127,7 @@ TEST(Crop, CropBoxesAreWrittenAndEverythingElseStays) {
   expectBox(boxOf(QPDFObjectHandle(pages[3]).getKey("/TrimBox")), {10, 10, 600, 780});
   EXPECT_EQ(QPDFObjectHandle(pages[1]).getKey("/Rotate").getIntValue(), 90);
   auto info = pdf->getTrailer().getKey("/Info");
-  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), "Parvelo PDF 1.2.8");
+  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), pv::kProductAndVersion);
   expectSound(result);
 }
 

@@ -16,6 +16,7 @@
 #include "pv/error.h"
 #include "pv/marking.h"
 #include "pv/text.h"
+#include "pv/version.h"
 
 namespace pv {
 namespace {
@@ -826,7 +827,7 @@ TEST(Marking, NumbersKeepTheirDecimalPointUnderADecimalCommaLocale) {
 TEST(Marking, ResultsCarryTheInformationStamp) {
   auto pdf = parse(addPageNumbers(makePdf({.pages = {{"a"}}, .documentLevelExtras = true})));
   auto info = pdf->getTrailer().getKey("/Info");
-  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), "Parvelo PDF 1.2.8");
+  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), pv::kProductAndVersion);
   EXPECT_EQ(info.getKey("/Creator").getUTF8Value(), "Some editor");
   EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "Quarterly report");
   EXPECT_TRUE(info.getKey("/ModDate").isString());

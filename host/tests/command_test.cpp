@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "commands/commands.h"
+#include "pv/version.h"
 #include "test_support.h"
 
 namespace pv {
@@ -202,7 +203,7 @@ TEST_F(CommandTest, ConfigRoundTripAndItsFailures) {
 }
 
 TEST_F(CommandTest, AppBuildLabel) {
-  expectJson(call("app_build"), "v1.2.8 \u00b7 3e78343 (2026-10-28)");
+  expectJson(call("app_build"), "v" + std::string(pv::kVersion) + " \u00b7 3e78343 (2026-10-28)");
 }
 
 TEST_F(CommandTest, BlobsLiveFromReadOrPutUntilReleased) {

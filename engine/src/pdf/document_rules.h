@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "pv/version.h"
+
 // What every local operation shares, whichever library carries it out.
 namespace pv::pdf {
 
@@ -14,7 +16,7 @@ enum class LoadMode {
   Lenient,
 };
 
-inline constexpr const char* kProducer = "Parvelo PDF 1.2.8";
+inline constexpr const char* kProducer = pv::kProductAndVersion;
 
 // A4 in points: the one page a document without pages receives when it is saved.
 inline constexpr double kBlankPageWidth = 595.28;

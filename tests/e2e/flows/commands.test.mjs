@@ -4,6 +4,11 @@ import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { startApp, waitFor } from '../harness.mjs';
 
+// The project's version, set once in the top CMakeLists.txt.
+const version = /project\(parvelo_pdf VERSION ([0-9.]+)/.exec(
+  readFileSync(join(import.meta.dirname, '../../../CMakeLists.txt'), 'utf8'),
+)[1];
+
 let app;
 before(async () => {
   app = await startApp();
@@ -28,7 +33,7 @@ const text = (bytes) => Buffer.from(bytes).toString('utf8');
 test('JSON commands answer results and their plain sentences', async () => {
   assert.deepEqual(await app.invoke('app_build'), {
     ok: true,
-    value: 'v1.2.8 · 3e78343 (2026-10-28)',
+    value: `v${version} · 3e78343 (2026-10-28)`,
   });
   assert.deepEqual(await app.invoke('config_get'), { ok: true, value: '{}' });
   assert.deepEqual(await app.invoke('config_set', { data: '{"railOpen":false}' }), {
