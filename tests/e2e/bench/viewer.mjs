@@ -14,6 +14,8 @@ const data = resolve(
 );
 const pvpdf = join(APP, '../pvpdf');
 const runs = Number(process.env.BENCH_RUNS ?? 5);
+// BENCH_ONLY=launch|scale|memory runs one part.
+const wanted = (part) => !process.env.BENCH_ONLY || process.env.BENCH_ONLY === part;
 // Rendered pages go to memory where possible: the disk is noisier than the work measured.
 const out = mkdtempSync(join(existsSync('/dev/shm') ? '/dev/shm' : tmpdir(), 'pv-bench-'));
 process.on('exit', () => rmSync(out, { recursive: true, force: true }));
@@ -169,7 +171,7 @@ const row = (job, ours, peer, peerName) =>
 
 // 1. Launch with a 1,321-page manual until page 1 shows, against an empty start plus rendering
 // page 1 alone.
-{
+if (wanted('launch')) {
   const empty = [];
   const launched = [];
   const render = [];
@@ -188,7 +190,7 @@ const row = (job, ours, peer, peerName) =>
 
 // 2. The 5,347-page file: stalls while it opens, zooms and jumps to 77 %; the landed page against
 // rendering it alone. 3. Find on the 1,321-page manual against pvpdf find.
-{
+if (wanted('scale')) {
   const stalls = { open: [], zoom: [], jump: [] };
   const jumpRender = [];
   const aloneRender = [];
@@ -268,7 +270,7 @@ const row = (job, ours, peer, peerName) =>
 }
 
 // 4. Memory: the manual read end to end, then 12 tabs of real manuals, each visited.
-{
+if (wanted('memory')) {
   const app = await startApp({ args: [manual] });
   try {
     const { driver } = app;
@@ -295,7 +297,7 @@ const row = (job, ours, peer, peerName) =>
     await app.stop();
   }
 }
-{
+if (wanted('memory')) {
   const app = await startApp({ args: [tabFiles[0]] });
   try {
     const { driver } = app;

@@ -10,7 +10,6 @@ import {
   pickPdfPath,
   putBlob,
   readPdfBlob,
-  releaseBlob,
   saveBlobHandleAs,
   type BlobHandle,
   type Bytes,
@@ -18,6 +17,8 @@ import {
   logFailure,
 } from '../../bridge';
 import { userMessage } from '../messages';
+import { BlobLedger } from './blobLedger';
+import { pushStep, redoStep, undoStep, type HistoryStep } from './history';
 import { openDocumentRenderer, PdfPasswordError, type DocumentRenderer } from '../rendering';
 import {
   addRecentFile,
@@ -30,7 +31,7 @@ import {
 
 export const TAB_LIMIT = 12;
 /** Versions kept in each of `past` and `future`. */
-export const HISTORY_LIMIT = 12;
+export { HISTORY_LIMIT } from './history';
 /** The page width every revision's renderer is opened at. */
 export const RENDER_WIDTH = 1600;
 
@@ -145,25 +146,19 @@ async function detectRestricted(pdf: BlobHandle): Promise<boolean> {
   }
 }
 
-/** The last `HISTORY_LIMIT` entries, and the ones that fell off the front. */
-function keepLast(list: readonly BlobHandle[]): [kept: BlobHandle[], dropped: BlobHandle[]] {
-  const cut = Math.max(0, list.length - HISTORY_LIMIT);
-  return [list.slice(cut), list.slice(0, cut)];
-}
-
-/** A revision step's new history, or null when the record has moved on and the step is void. */
-type HistoryStep = (
-  record: DocumentRecord,
-) => { past: BlobHandle[]; future: BlobHandle[]; dropped: BlobHandle[] } | null;
-
 export class DocumentStore {
   private state: StoreState = INITIAL_STATE;
   private readonly listeners = new Set<() => void>();
   private revision = 0;
   private requestKeys = 0;
   private live = true;
-  // Blobs that an operation in flight still reads, with how many operations read each.
-  private readonly inFlight = new Map<number, number>();
+  private readonly blobs = new BlobLedger((id) => {
+    if (this.state.passwordRequest?.bytes.id === id) return true;
+    const same = (handle: BlobHandle) => handle.id === id;
+    return this.state.records.some(
+      (record) => same(record.bytes) || record.past.some(same) || record.future.some(same),
+    );
+  });
 
   readonly subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
@@ -187,36 +182,6 @@ export class DocumentStore {
 
   readonly dirtyCount = (): number => this.state.records.filter((record) => record.dirty).length;
 
-  // ---- Blob ownership ----
-
-  private hold(handle: BlobHandle): void {
-    this.inFlight.set(handle.id, (this.inFlight.get(handle.id) ?? 0) + 1);
-  }
-
-  private unhold(handle: BlobHandle): void {
-    const count = (this.inFlight.get(handle.id) ?? 1) - 1;
-    if (count > 0) this.inFlight.set(handle.id, count);
-    else this.inFlight.delete(handle.id);
-  }
-
-  private isReferenced(id: number): boolean {
-    if (this.inFlight.has(id) || this.state.passwordRequest?.bytes.id === id) return true;
-    const same = (handle: BlobHandle) => handle.id === id;
-    return this.state.records.some(
-      (record) => same(record.bytes) || record.past.some(same) || record.future.some(same),
-    );
-  }
-
-  /** Releases the given blobs that no record, prompt or operation in flight uses any more. */
-  private drop(handles: readonly BlobHandle[]): void {
-    const released = new Set<number>();
-    for (const handle of handles) {
-      if (released.has(handle.id) || this.isReferenced(handle.id)) continue;
-      released.add(handle.id);
-      releaseBlob(handle).catch(logFailure);
-    }
-  }
-
   // ---- Life of the store ----
 
   /** Starts (or restarts) the store: loads the recent files. */
@@ -238,7 +203,7 @@ export class DocumentStore {
       quitPromptOpen: false,
     });
     for (const record of records) void record.renderer.destroy();
-    this.drop([
+    this.blobs.drop([
       ...records.flatMap((record) => [record.bytes, ...record.past, ...record.future]),
       ...(passwordRequest ? [passwordRequest.bytes] : []),
     ]);
@@ -254,7 +219,7 @@ export class DocumentStore {
   private refuseAtTabLimit(content?: DocumentContent): boolean {
     if (this.state.records.length + this.opening < TAB_LIMIT) return false;
     this.set({ error: TAB_LIMIT_MESSAGE });
-    if (content && isBlobHandle(content)) this.drop([content]);
+    if (content && isBlobHandle(content)) this.blobs.drop([content]);
     return true;
   }
 
@@ -316,7 +281,7 @@ export class DocumentStore {
     const request = this.state.passwordRequest;
     if (!request) return;
     this.set({ passwordRequest: null });
-    this.drop([request.bytes]);
+    this.blobs.drop([request.bytes]);
   };
 
   private async load(
@@ -328,7 +293,7 @@ export class DocumentStore {
     // A retry whose request was cancelled or replaced meanwhile has nothing left to do.
     const stale = () => !this.live || (retryOf && this.state.passwordRequest?.key !== retryOf.key);
     const dropped = [handle];
-    this.hold(handle);
+    this.blobs.hold(handle);
     try {
       const [renderer, isXfa, restricted] = await Promise.all([
         openDocumentRenderer(handle, RENDER_WIDTH, password),
@@ -374,8 +339,8 @@ export class DocumentStore {
         this.set({ error: userMessage(error, OPEN_FAILED_MESSAGE) });
       }
     } finally {
-      this.unhold(handle);
-      this.drop(dropped);
+      this.blobs.unhold(handle);
+      this.blobs.drop(dropped);
     }
   }
 
@@ -389,7 +354,7 @@ export class DocumentStore {
   readonly replace = async (content: DocumentContent, target?: string): Promise<void> => {
     const id = target === undefined ? this.state.activeId : this.find(target) ? target : null;
     if (id === null) {
-      if (isBlobHandle(content)) this.drop([content]);
+      if (isBlobHandle(content)) this.blobs.drop([content]);
       return;
     }
     let handle: BlobHandle;
@@ -399,33 +364,22 @@ export class DocumentStore {
       this.set({ error: userMessage(error, UPDATE_FAILED_MESSAGE) });
       return;
     }
-    await this.installRevision(id, handle, (record) => {
-      const [past, dropped] = keepLast([...record.past, record.bytes]);
-      return { past, future: [], dropped: [...dropped, ...record.future] };
-    });
+    await this.installRevision(id, handle, pushStep);
   };
 
   readonly undo = async (): Promise<void> => {
     const record = this.find(this.state.activeId);
     const entry = record?.past.at(-1);
     if (!record || !entry) return;
-    await this.installRevision(record.id, entry, (current) => {
-      // Another step took this version first.
-      if (current.past.at(-1)?.id !== entry.id) return null;
-      const [future, dropped] = keepLast([...current.future, current.bytes]);
-      return { past: current.past.slice(0, -1), future, dropped };
-    });
+    // Void when another step took this version first.
+    await this.installRevision(record.id, entry, undoStep(entry));
   };
 
   readonly redo = async (): Promise<void> => {
     const record = this.find(this.state.activeId);
     const entry = record?.future.at(-1);
     if (!record || !entry) return;
-    await this.installRevision(record.id, entry, (current) => {
-      if (current.future.at(-1)?.id !== entry.id) return null;
-      const [past, dropped] = keepLast([...current.past, current.bytes]);
-      return { past, future: current.future.slice(0, -1), dropped };
-    });
+    await this.installRevision(record.id, entry, redoStep(entry));
   };
 
   /**
@@ -434,7 +388,7 @@ export class DocumentStore {
    */
   private async installRevision(id: string, handle: BlobHandle, step: HistoryStep): Promise<void> {
     const dropped = [handle];
-    this.hold(handle);
+    this.blobs.hold(handle);
     try {
       const [renderer, isXfa, restricted] = await Promise.all([
         openDocumentRenderer(handle, RENDER_WIDTH),
@@ -442,7 +396,8 @@ export class DocumentStore {
         detectRestricted(handle),
       ]);
       const record = this.live ? this.find(id) : undefined;
-      const history = record && step(record);
+      const history =
+        record && step({ past: record.past, current: record.bytes, future: record.future });
       if (!record || !history) {
         void renderer.destroy();
         return;
@@ -464,8 +419,8 @@ export class DocumentStore {
     } catch (error) {
       if (this.live) this.set({ error: userMessage(error, UPDATE_FAILED_MESSAGE) });
     } finally {
-      this.unhold(handle);
-      this.drop(dropped);
+      this.blobs.unhold(handle);
+      this.blobs.drop(dropped);
     }
   }
 
@@ -510,7 +465,7 @@ export class DocumentStore {
       saveFailure: saveFailure?.id === record.id ? null : saveFailure,
     });
     void record.renderer.destroy();
-    this.drop([record.bytes, ...record.past, ...record.future]);
+    this.blobs.drop([record.bytes, ...record.past, ...record.future]);
   }
 
   // ---- Saving ----
@@ -525,7 +480,7 @@ export class DocumentStore {
     if (!record) return null;
     if (this.state.saveFailure) this.set({ saveFailure: null });
     const saved = record.bytes;
-    this.hold(saved);
+    this.blobs.hold(saved);
     try {
       const path = await saveBlobHandleAs(saved, proposedSaveName(record.name));
       if (path === null) return null;
@@ -541,8 +496,8 @@ export class DocumentStore {
       }
       return null;
     } finally {
-      this.unhold(saved);
-      this.drop([saved]);
+      this.blobs.unhold(saved);
+      this.blobs.drop([saved]);
     }
   };
 
