@@ -284,11 +284,18 @@ if (wanted('memory')) {
         viewer.scrollTop += viewer.clientHeight;
         return viewer.scrollTop !== before;`);
       if (!moved) break;
-      const page = await waitFor(
-        async () => Number((await indicator(driver)).split(' / ')[0]) || null,
-        'the page indicator',
+      // Two frames: the viewer follows the scroll on the next animation frame.
+      await driver.executeAsyncScript(
+        'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));',
       );
-      await waitFor(() => pageShown(driver, page), `page ${page}`, 60000);
+      await waitFor(
+        async () => {
+          const page = Number((await indicator(driver)).split(' / ')[0]);
+          return page > 0 && (await pageShown(driver, page));
+        },
+        'the page under the view',
+        60000,
+      );
     }
     report.push(
       `peak memory, 1,321 pages read through: ${fmt(peak())} MB (PSS of the app and its web processes)`,
