@@ -1,0 +1,277 @@
+#include "pv/redaction.h"
+
+#include <libdeflate.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "ops/qpdf_guard.h"
+#include "pdf/mupdf_document.h"
+#include "pdf/page_copier.h"
+#include "pdf/qpdf_document.h"
+#include "pv/error.h"
+#include "pv/text.h"
+#include "render/mupdf_renderer.h"
+#include "syntax/pdf_number.h"
+
+namespace pv {
+namespace {
+
+using BoxesByPage = std::map<int, std::vector<RedactionBox>>;
+
+// libdeflate's level 6: a letter page picture compresses in a few milliseconds either way, and
+// the file stays a fraction of level 1's size for pages with photographs.
+constexpr int kPictureCompression = 6;
+
+BoxesByPage byPage(const std::vector<RedactionBox>& boxes) {
+  BoxesByPage pages;
+  for (const auto& box : boxes) pages[box.page].push_back(box);
+  return pages;
+}
+
+// The bitmap size for a page shown w × h points: kRedactionPixelsPerPoint, lowered so that the
+// bitmap holds at most kRedactionMaxPixels. Rounding each side up can overshoot the cap by a
+// row or a column, which the last loop takes back.
+struct PictureSize {
+  int width;
+  int height;
+};
+
+PictureSize pictureSize(double w, double h) {
+  double s = kRedactionPixelsPerPoint;
+  const double pixels = (w * s) * (h * s);
+  if (pixels > static_cast<double>(kRedactionMaxPixels)) {
+    s *= std::sqrt(static_cast<double>(kRedactionMaxPixels) / pixels);
+  }
+  // The renderer fixes the height from the width as it draws; do the same here.
+  int width = mupdf::pixelsCovering(w * s);
+  auto heightFor = [&](int pixelWidth) { return mupdf::pixelsCovering(h * pixelWidth / w); };
+  while (width > 1 && static_cast<long long>(width) * heightFor(width) > kRedactionMaxPixels) {
+    --width;
+  }
+  return {width, heightFor(width)};
+}
+
+// Rows of RGB samples, each led by the PNG "Up" filter byte, deflated: a page picture as PNG
+// stores it, which a PDF reader decodes with /Predictor 15.
+class PictureEncoder {
+ public:
+  PictureEncoder() : compressor_(libdeflate_alloc_compressor(kPictureCompression)) {
+    if (compressor_ == nullptr) throw Error(Error::Kind::Internal, "cannot start the compressor");
+  }
+  ~PictureEncoder() { libdeflate_free_compressor(compressor_); }
+  PictureEncoder(const PictureEncoder&) = delete;
+  PictureEncoder& operator=(const PictureEncoder&) = delete;
+
+  Bytes encode(const render::RgbView& image) {
+    const auto row = static_cast<std::size_t>(image.width) * 3;
+    filtered_.resize((row + 1) * static_cast<std::size_t>(image.height));
+    std::uint8_t* out = filtered_.data();
+    for (int y = 0; y < image.height; ++y) {
+      const std::uint8_t* line = image.pixels + y * image.stride;
+      const std::uint8_t* above = y > 0 ? line - image.stride : nullptr;
+      *out++ = 2;
+      for (std::size_t x = 0; x < row; ++x) {
+        *out++ = static_cast<std::uint8_t>(line[x] - (above ? above[x] : 0));
+      }
+    }
+    Bytes packed(libdeflate_zlib_compress_bound(compressor_, filtered_.size()));
+    const std::size_t length = libdeflate_zlib_compress(compressor_, filtered_.data(),
+                                                        filtered_.size(), packed.data(),
+                                                        packed.size());
+    if (length == 0) throw Error(Error::Kind::Internal, "cannot compress a page picture");
+    packed.resize(length);
+    return packed;
+  }
+
+ private:
+  libdeflate_compressor* compressor_;
+  Bytes filtered_;
+};
+
+// Fills each box with opaque black, one pixel beyond its edges on every side. Every pixel the
+// widened box touches is filled whole: a pixel half covered would keep half of what it showed.
+void burnBoxes(render::RgbView image, std::uint8_t* pixels, const std::vector<RedactionBox>& boxes) {
+  const double W = image.width;
+  const double H = image.height;
+  for (const auto& box : boxes) {
+    const double x0 = box.nx * W - 1;
+    const double y0 = box.ny * H - 1;
+    const double x1 = x0 + box.nw * W + 2;
+    const double y1 = y0 + box.nh * H + 2;
+    if (!(x1 > x0 && y1 > y0)) continue;  // an empty box, or one that is not a number
+    const int left = static_cast<int>(std::clamp(std::floor(x0), 0.0, W));
+    const int right = static_cast<int>(std::clamp(std::ceil(x1), 0.0, W));
+    const int top = static_cast<int>(std::clamp(std::floor(y0), 0.0, H));
+    const int bottom = static_cast<int>(std::clamp(std::ceil(y1), 0.0, H));
+    for (int y = top; y < bottom; ++y) {
+      std::memset(pixels + y * image.stride + left * 3, 0, static_cast<std::size_t>(right - left) * 3);
+    }
+  }
+}
+
+// Adds a page of w × h points that shows nothing but the picture, drawn over all of it.
+void addPicturePage(QPDF& pdf, Bytes packed, int width, int height, double w, double h) {
+  auto data = std::make_shared<Buffer>(packed.size());
+  std::memcpy(data->getBuffer(), packed.data(), packed.size());
+  auto image = QPDFObjectHandle::newStream(&pdf);
+  image.replaceStreamData(data, QPDFObjectHandle::newName("/FlateDecode"),
+                          QPDFObjectHandle::parse("<< /Predictor 15 /Colors 3 /BitsPerComponent 8 "
+                                                  "/Columns " + pdf::formatInteger(width) + " >>"));
+  auto dict = image.getDict();
+  for (const auto& [key, value] :
+       {std::pair<const char*, QPDFObjectHandle>{"/Type", QPDFObjectHandle::newName("/XObject")},
+        {"/Subtype", QPDFObjectHandle::newName("/Image")},
+        {"/Width", QPDFObjectHandle::newInteger(width)},
+        {"/Height", QPDFObjectHandle::newInteger(height)},
+        {"/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB")},
+        {"/BitsPerComponent", QPDFObjectHandle::newInteger(8)}}) {
+    dict.replaceKey(key, value);
+  }
+  const std::string W = pdf::formatReal(w);
+  const std::string H = pdf::formatReal(h);
+  auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + W + " " + H +
+                                      "] /Resources << /XObject << >> >> >>");
+  page.getKey("/Resources").getKey("/XObject").replaceKey("/Page", pdf.makeIndirectObject(image));
+  page.replaceKey("/Contents",
+                  QPDFObjectHandle::newStream(&pdf, "q " + W + " 0 0 " + H + " 0 0 cm /Page Do Q\n"));
+  QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
+}
+
+// The redacted pages as pictures, one page each in the order of the source, in a document of
+// their own: the page copier then takes them from there as it takes the source's other pages.
+Bytes picturePages(ByteView input, const BoxesByPage& boxes, int pageCount) {
+  auto renderer = render::MupdfRenderer::open(nullptr, input, 800, std::nullopt);
+  auto pictures = pdf::createEmpty();
+  PictureEncoder encoder;
+  for (const auto& [index, onPage] : boxes) {
+    if (index < 0 || index >= pageCount) continue;
+    const fz_rect& bounds = renderer->pageBounds(index);
+    const double w = mupdf::rectWidth(bounds);
+    const double h = mupdf::rectHeight(bounds);
+    if (!(w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h))) {
+      throw Error(Error::Kind::Parse, "page " + pdf::formatInteger(index + 1) + " has no size");
+    }
+    const auto size = pictureSize(w, h);
+    // No time limit: the user asked for this page and waits for it; a picture of part of the
+    // page would show less than the page.
+    auto raster = renderer->draw(index, size.width, std::nullopt);
+    if (raster.view.width != size.width || raster.view.height != size.height) {
+      throw Error(Error::Kind::Internal, "the page picture came out at another size");
+    }
+    // The renderer hands out its pixmap; its samples are ours to change.
+    auto* samples = const_cast<std::uint8_t*>(raster.view.pixels);
+    burnBoxes(raster.view, samples, onPage);
+    Bytes packed = encoder.encode(raster.view);
+    raster = {};  // one page's bitmap at a time
+    addPicturePage(*pictures, std::move(packed), size.width, size.height, w, h);
+  }
+  return pdf::save(*pictures);
+}
+
+// Counts the inline images of a content stream.
+class InlineImages : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  void handleObject(QPDFObjectHandle object) override {
+    if (object.isInlineImage()) ++count;
+  }
+  void handleEOF() override {}
+  int count = 0;
+};
+
+// What a redacted page could still show besides its picture: every external object but one
+// image, every pattern (a tiling pattern draws content of its own) and every inline image.
+int strayImages(QPDFPageObjectHelper& page) {
+  auto resources = page.getAttribute("/Resources", false);
+  int stray = 0;
+  bool picture = false;
+  auto xobjects = resources.isDictionary() ? resources.getKey("/XObject") : resources;
+  if (xobjects.isDictionary()) {
+    for (const auto& key : xobjects.getKeys()) {
+      auto object = xobjects.getKey(key);
+      const bool image = object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Image");
+      if (image && !picture) {
+        picture = true;
+      } else {
+        ++stray;
+      }
+    }
+  }
+  auto patterns = resources.isDictionary() ? resources.getKey("/Pattern") : resources;
+  if (patterns.isDictionary()) stray += static_cast<int>(patterns.getKeys().size());
+  InlineImages inlineImages;
+  page.parseContents(&inlineImages);
+  return stray + inlineImages.count;
+}
+
+}  // namespace
+
+Bytes redactPages(ByteView input, const std::vector<RedactionBox>& boxes) {
+  const pdf::ClassicNumbers numbers;
+  return ops::qpdfErrorsAsParse([&] {
+    const auto source = pdf::MupdfDocument::open(input, pdf::LoadMode::Strict);
+    const BoxesByPage pages = byPage(boxes);
+    const Bytes pictureBytes = picturePages(input, pages, source->pageCount());
+    const auto pictures = pdf::MupdfDocument::open(pictureBytes, pdf::LoadMode::Strict);
+
+    std::vector<pdf::PageCopy> copies;
+    int picture = 0;
+    for (int i = 0; i < source->pageCount(); ++i) {
+      if (pages.contains(i)) {
+        copies.push_back({pictures.get(), picture++});
+      } else {
+        copies.push_back({source.get(), i});
+      }
+    }
+    return pdf::writePageCopies(copies, pdf::pdfDateNow(), pdf::newFileId(),
+                                pdf::NewInformation::Blanked);
+  });
+}
+
+RedactionCheck verifyRedaction(ByteView pdf, const std::vector<RedactionBox>& boxes) {
+  RedactionCheck check;
+  std::vector<int> pages;
+  for (const auto& [index, onPage] : byPage(boxes)) pages.push_back(index);
+  if (pages.empty()) {
+    check.passed = true;
+    return check;
+  }
+
+  TextOptions options;
+  options.timeLimitMs = 0;
+  options.onlyPages = pages;
+  const auto text = extractText(pdf, 800, options);
+  for (const int index : pages) {
+    if (index >= 0 && index < static_cast<int>(text.pages.size())) {
+      check.spans += static_cast<int>(text.pages[static_cast<std::size_t>(index)].spans.size());
+    }
+  }
+
+  ops::qpdfErrorsAsParse([&] {
+    const pdf::ClassicNumbers numbers;
+    auto document = pdf::load(pdf, pdf::LoadMode::Lenient);
+    auto all = document->getAllPages();
+    for (const int index : pages) {
+      if (index < 0 || index >= static_cast<int>(all.size())) continue;
+      QPDFPageObjectHelper page(all[static_cast<std::size_t>(index)]);
+      auto annots = page.getObjectHandle().getKey("/Annots");
+      if (annots.isArray()) {
+        check.annotations += annots.getArrayNItems();
+      } else if (!annots.isNull()) {
+        ++check.annotations;
+      }
+      check.strayImages += strayImages(page);
+    }
+  });
+  check.passed = check.spans == 0 && check.strayImages == 0 && check.annotations == 0;
+  return check;
+}
+
+}  // namespace pv
