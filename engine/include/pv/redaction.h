@@ -37,8 +37,9 @@ Bytes redactPages(ByteView pdf, const std::vector<RedactionBox>& boxes);
 struct RedactionCheck {
   bool passed = false;  // no text span, no stray image and no annotation
   int spans = 0;        // text spans extracted as find reads text (800 px wide)
-  // Anything but the page picture that could draw: external objects besides one image,
-  // patterns, inline images.
+  // Anything but the page picture that draws or could: images drawn beyond one (inline ones
+  // and those of patterns and annotations too), image objects listed beyond one, form objects
+  // and patterns.
   int strayImages = 0;
   int annotations = 0;
 };

@@ -19,6 +19,7 @@
 #include "pv/error.h"
 #include "pv/text.h"
 #include "render/mupdf_renderer.h"
+#include "render/pdf_document.h"
 #include "syntax/pdf_number.h"
 
 namespace pv {
@@ -176,39 +177,69 @@ Bytes picturePages(ByteView input, const BoxesByPage& boxes, int pageCount) {
   return pdf::save(*pictures);
 }
 
-// Counts the inline images of a content stream.
-class InlineImages : public QPDFObjectHandle::ParserCallbacks {
- public:
-  void handleObject(QPDFObjectHandle object) override {
-    if (object.isInlineImage()) ++count;
-  }
-  void handleEOF() override {}
-  int count = 0;
+// A device that only counts the images a page draws, wherever they come from: external
+// objects, inline images, patterns, annotation appearances.
+struct ImageCounter {
+  fz_device super;
+  int images;
 };
 
-// What a redacted page could still show besides its picture: every external object but one
-// image, every pattern (a tiling pattern draws content of its own) and every inline image.
-int strayImages(QPDFPageObjectHelper& page) {
-  auto resources = page.getAttribute("/Resources", false);
-  int stray = 0;
-  bool picture = false;
-  auto xobjects = resources.isDictionary() ? resources.getKey("/XObject") : resources;
-  if (xobjects.isDictionary()) {
-    for (const auto& key : xobjects.getKeys()) {
-      auto object = xobjects.getKey(key);
-      const bool image = object.isStream() && object.getDict().getKey("/Subtype").isNameAndEquals("/Image");
-      if (image && !picture) {
-        picture = true;
+void countImage(fz_context*, fz_device* device, fz_image*, fz_matrix, float, fz_color_params) {
+  ++reinterpret_cast<ImageCounter*>(device)->images;
+}
+void countImageMask(fz_context*, fz_device* device, fz_image*, fz_matrix, fz_colorspace*,
+                    const float*, float, fz_color_params) {
+  ++reinterpret_cast<ImageCounter*>(device)->images;
+}
+void countClipImageMask(fz_context*, fz_device* device, fz_image*, fz_matrix, fz_rect) {
+  ++reinterpret_cast<ImageCounter*>(device)->images;
+}
+
+struct PageInventory {
+  int drawnImages;
+  int listedImages;      // image XObjects in the page's resources
+  int otherListed;       // form XObjects and patterns in them
+  int annotations;
+};
+
+// Plain C between fz_try and fz_catch. False when MuPDF raised.
+bool takeInventory(fz_context* ctx, fz_document* doc, int index, PageInventory* out) {
+  fz_page* page = nullptr;
+  fz_device* device = nullptr;
+  fz_var(page);
+  fz_var(device);
+  fz_try(ctx) {
+    page = fz_load_page(ctx, doc, index);
+    auto* counter = fz_new_derived_device(ctx, ImageCounter);
+    device = &counter->super;
+    device->fill_image = countImage;
+    device->fill_image_mask = countImageMask;
+    device->clip_image_mask = countClipImageMask;
+    fz_run_page(ctx, page, device, fz_identity, nullptr);
+    fz_close_device(ctx, device);
+    out->drawnImages = counter->images;
+
+    pdf_obj* obj = pdf_page_from_fz_page(ctx, page)->obj;
+    pdf_obj* annots = pdf_dict_get(ctx, obj, PDF_NAME(Annots));
+    out->annotations = pdf_is_array(ctx, annots) ? pdf_array_len(ctx, annots) : annots ? 1 : 0;
+    pdf_obj* resources = pdf_dict_get_inheritable(ctx, obj, PDF_NAME(Resources));
+    pdf_obj* xobjects = pdf_dict_get(ctx, resources, PDF_NAME(XObject));
+    for (int i = 0; i < pdf_dict_len(ctx, xobjects); ++i) {
+      pdf_obj* xobject = pdf_dict_get_val(ctx, xobjects, i);
+      if (pdf_name_eq(ctx, pdf_dict_get(ctx, xobject, PDF_NAME(Subtype)), PDF_NAME(Image))) {
+        ++out->listedImages;
       } else {
-        ++stray;
+        ++out->otherListed;
       }
     }
+    out->otherListed += pdf_dict_len(ctx, pdf_dict_get(ctx, resources, PDF_NAME(Pattern)));
   }
-  auto patterns = resources.isDictionary() ? resources.getKey("/Pattern") : resources;
-  if (patterns.isDictionary()) stray += static_cast<int>(patterns.getKeys().size());
-  InlineImages inlineImages;
-  page.parseContents(&inlineImages);
-  return stray + inlineImages.count;
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_page(ctx, page);
+  }
+  fz_catch(ctx) { return false; }
+  return true;
 }
 
 }  // namespace
@@ -254,22 +285,20 @@ RedactionCheck verifyRedaction(ByteView pdf, const std::vector<RedactionBox>& bo
     }
   }
 
-  ops::qpdfErrorsAsParse([&] {
-    const pdf::ClassicNumbers numbers;
-    auto document = pdf::load(pdf, pdf::LoadMode::Lenient);
-    auto all = document->getAllPages();
-    for (const int index : pages) {
-      if (index < 0 || index >= static_cast<int>(all.size())) continue;
-      QPDFPageObjectHelper page(all[static_cast<std::size_t>(index)]);
-      auto annots = page.getObjectHandle().getKey("/Annots");
-      if (annots.isArray()) {
-        check.annotations += annots.getArrayNItems();
-      } else if (!annots.isNull()) {
-        ++check.annotations;
-      }
-      check.strayImages += strayImages(page);
+  const auto document = mupdf::PdfDocument::open(pdf);
+  fz_context* ctx = mupdf::threadContext();
+  for (const int index : pages) {
+    if (index < 0 || index >= document->pageCount()) continue;
+    PageInventory inventory{};
+    if (!takeInventory(ctx, document->get(), index, &inventory)) {
+      mupdf::raiseCaught(ctx, Error::Kind::Parse,
+                         "cannot read page " + pdf::formatInteger(index + 1));
     }
-  });
+    // The page picture is one image, listed once and drawn once; everything else is stray.
+    check.strayImages += std::max(0, inventory.drawnImages - 1) +
+                         std::max(0, inventory.listedImages - 1) + inventory.otherListed;
+    check.annotations += inventory.annotations;
+  }
   check.passed = check.spans == 0 && check.strayImages == 0 && check.annotations == 0;
   return check;
 }
