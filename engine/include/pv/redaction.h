@@ -30,7 +30,8 @@ inline constexpr long long kRedactionMaxPixels = 4000000;
 // metadata stream); the information dictionary has Title, Author, Subject, Keywords, Producer
 // and Creator empty. Boxes naming no page of the document are ignored. Pages are drawn one
 // after another, so memory follows the largest page, not the document's length.
-// Raises Error::Kind::Encrypted for an encrypted source, Parse for damage.
+// Raises Error::Kind::Encrypted for an encrypted source, Timeout when a page takes longer to draw
+// than kRenderTimeLimitMs, Parse for damage.
 Bytes redactPages(ByteView pdf, const std::vector<RedactionBox>& boxes);
 
 // What verifyRedaction found on the pages that had boxes.

@@ -161,9 +161,9 @@ Bytes picturePages(ByteView input, const BoxesByPage& boxes, int pageCount) {
       throw Error(Error::Kind::Parse, "page " + pdf::formatInteger(index + 1) + " has no size");
     }
     const auto size = pictureSize(w, h);
-    // No time limit: the user asked for this page and waits for it; a picture of part of the
-    // page would show less than the page.
-    auto raster = renderer->draw(index, size.width, std::nullopt);
+    // The viewer's limit: a page that takes longer to draw than the viewer allowed was never
+    // shown to the user, and a hostile page must not hold an engine thread for ever.
+    auto raster = renderer->draw(index, size.width, kRenderTimeLimitMs);
     if (raster.view.width != size.width || raster.view.height != size.height) {
       throw Error(Error::Kind::Internal, "the page picture came out at another size");
     }
@@ -276,7 +276,6 @@ RedactionCheck verifyRedaction(ByteView pdf, const std::vector<RedactionBox>& bo
   }
 
   TextOptions options;
-  options.timeLimitMs = 0;
   options.onlyPages = pages;
   const auto text = extractText(pdf, 800, options);
   for (const int index : pages) {
