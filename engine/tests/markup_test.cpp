@@ -1,9 +1,11 @@
+#include "pv/markup.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
-#include <qpdf/QPDFObjectHandle.hh>
 
 #include <cmath>
 #include <optional>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <string>
 #include <vector>
 
@@ -11,7 +13,6 @@
 #include "op_checks.h"
 #include "pdf_fixtures.h"
 #include "pv/error.h"
-#include "pv/markup.h"
 #include "pv/text.h"
 #include "render/image_encode.h"
 #include "render/mupdf_renderer.h"
@@ -199,36 +200,48 @@ TEST(ApplyMarkup, EachRecordIsItsOwnDrawingAfterThePagesWrappedContent) {
 }
 
 TEST(ApplyMarkup, FontsAndPicturesAreOneObjectEachForTheWholeDocument) {
-  test::DocumentSpec spec;
-  spec.pages = {{"one"}, {"two"}, {"three"}};
-  const auto source = test::makePdf(spec);
-  const std::string url = redBlueUrl();
-  const auto result = applyMarkup(
-      source, {text(0, 0.1, 0.1, "a", 12), text(1, 0.1, 0.1, "b", 12, "helvetica"),
-               text(1, 0.1, 0.3, "c", 12, "times"), text(2, 0.1, 0.1, "d", 12, "courier"),
-               image(0, 0.1, 0.5, 0.2, 0.2, url), image(2, 0.1, 0.5, 0.2, 0.2, url),
-               text(3, 0.1, 0.1, "no such page", 12), text(-1, 0.1, 0.1, "nor this", 12)});
-  expectSound(result);
-  auto pdf = parse(result);
-  std::map<std::string, std::set<QPDFObjGen>> fonts;
-  std::set<QPDFObjGen> images;
-  for (QPDFObjectHandle page : pdf->getAllPages()) {
-    auto resources = page.getKey("/Resources");
-    for (auto& [name, font] : resources.getKey("/Font").ditems()) {
-      if (name.starts_with("/PvF")) fonts[font.getKey("/BaseFont").getName()].insert(font.getObjGen());
+  for (const bool inherited : {false, true}) {
+    SCOPED_TRACE(inherited ? "resources inherited from the page tree" : "resources on each page");
+    test::DocumentSpec spec;
+    spec.pages = {{"one"}, {"two"}, {"three"}};
+    spec.inheritAttributes = inherited;
+    const auto source = test::makePdf(spec);
+    const std::string url = redBlueUrl();
+    const auto result = applyMarkup(
+        source, {text(0, 0.1, 0.1, "a", 12), text(1, 0.1, 0.1, "b", 12, "helvetica"),
+                 text(1, 0.1, 0.3, "c", 12, "times"), text(2, 0.1, 0.1, "d", 12, "courier"),
+                 image(0, 0.1, 0.5, 0.2, 0.2, url), image(2, 0.1, 0.5, 0.2, 0.2, url),
+                 text(3, 0.1, 0.1, "no such page", 12), text(-1, 0.1, 0.1, "nor this", 12)});
+    expectSound(result);
+    auto pdf = parse(result);
+    std::map<std::string, std::set<QPDFObjGen>> fonts;
+    std::set<QPDFObjGen> images;
+    for (QPDFObjectHandle page : pdf->getAllPages()) {
+      auto resources = page.getKey("/Resources");
+      for (auto& [name, font] : resources.getKey("/Font").ditems()) {
+        if (name.starts_with("/PvF"))
+          fonts[font.getKey("/BaseFont").getName()].insert(font.getObjGen());
+      }
+      if (resources.getKey("/XObject").isDictionary()) {
+        for (auto& [name, object] : resources.getKey("/XObject").ditems())
+          images.insert(object.getObjGen());
+      }
+      // The fixture's own font keeps its name beside ours.
+      EXPECT_TRUE(resources.getKey("/Font").hasKey("/F1"));
     }
-    if (resources.getKey("/XObject").isDictionary()) {
-      for (auto& [name, object] : resources.getKey("/XObject").ditems()) images.insert(object.getObjGen());
+    EXPECT_EQ(fonts.size(), 3u);
+    for (const char* base : {"/Helvetica", "/Times-Roman", "/Courier"}) {
+      EXPECT_EQ(fonts[base].size(), 1u) << base;
     }
-    // The fixture's own font keeps its name beside ours.
-    EXPECT_TRUE(resources.getKey("/Font").hasKey("/F1"));
+    EXPECT_EQ(images.size(), 1u);
+    // The pages keep what they showed, the fixture's own font included.
+    const auto pages = extractText(result).pages;
+    ASSERT_EQ(pages.size(), 3u);
+    const char* markers[] = {"one", "two", "three"};
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(pages[i].text.rfind(markers[i], 0), 0u) << pages[i].text;
+    }
   }
-  EXPECT_EQ(fonts.size(), 3u);
-  for (const char* base : {"/Helvetica", "/Times-Roman", "/Courier"}) {
-    EXPECT_EQ(fonts[base].size(), 1u) << base;
-  }
-  EXPECT_EQ(images.size(), 1u);
-  EXPECT_EQ(pdf->getAllPages().size(), 3u);
 }
 
 TEST(ApplyMarkup, PicturesKeepTheirKindAndTransparency) {
@@ -241,8 +254,9 @@ TEST(ApplyMarkup, PicturesKeepTheirKindAndTransparency) {
   // Characters outside the base64 alphabet are skipped, as line breaks in a pasted URL are.
   std::string jpegB64 = base64(jpeg);
   jpegB64.insert(8, "\n ");
-  const auto result = applyMarkup(source, {image(0, 0, 0, 1, 0.5, seeThrough),
-                                           image(0, 0, 0.5, 1, 0.5, "data:image/jpeg;base64," + jpegB64)});
+  const auto result =
+      applyMarkup(source, {image(0, 0, 0, 1, 0.5, seeThrough),
+                           image(0, 0, 0.5, 1, 0.5, "data:image/jpeg;base64," + jpegB64)});
   expectSound(result);
   auto pdf = parse(result);
   QPDFObjectHandle page = pdf->getAllPages().at(0);
@@ -341,16 +355,18 @@ TEST(ApplyMarkup, RefusesWhatItCannotWriteBeforeTouchingTheDocument) {
   // What WinAnsi holds goes through: accents, the euro, typographic quotes.
   const auto result = applyMarkup(source, {text(0, 0.1, 0.1, "Café “5 €”", 12)});
   EXPECT_NE(extractText(result).fullText.find("Café “5 €”"), std::string::npos);
-  EXPECT_EQ(kindOf([&] { applyMarkup(test::makePdf({.pages = {{"x"}}, .ownerPassword = "o"}), {}); }),
-            Error::Kind::Encrypted);
+  EXPECT_EQ(
+      kindOf([&] { applyMarkup(test::makePdf({.pages = {{"x"}}, .ownerPassword = "o"}), {}); }),
+      Error::Kind::Encrypted);
 }
 
 TEST(ApplyMarkup, NumbersStayPdfNumbersUnderADecimalCommaLocale) {
   const test::DecimalCommaLocale locale;
   if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine";
   const auto source = pageWithBoxes("/MediaBox [0 0 200.5 300]");
-  const auto result = applyMarkup(
-      source, {text(0, 0.1, 0.25, "x", 10.5), line(Kind::Highlight, 0, {{0.1, 0.3}, {0.3, 0.3}}, 7.5, "#123")});
+  const auto result =
+      applyMarkup(source, {text(0, 0.1, 0.25, "x", 10.5),
+                           line(Kind::Highlight, 0, {{0.1, 0.3}, {0.3, 0.3}}, 7.5, "#123")});
   expectSound(result);
   auto pdf = parse(result);
   EXPECT_EQ(overlayOf(*pdf, 0),

@@ -69,7 +69,8 @@ TEST(RedactPages, OnlyPagesWithBoxesBecomePicturesAndTheCheckAgrees) {
     }
   }
   auto pdf = parse(result);
-  EXPECT_EQ(test::pageMarkers(*pdf), (std::vector<std::string>{"alpha", "bravo", "", "delta", "echo"}));
+  EXPECT_EQ(test::pageMarkers(*pdf),
+            (std::vector<std::string>{"alpha", "bravo", "", "delta", "echo"}));
 
   // Nothing of the source's catalogue, and the six information fields empty.
   auto root = pdf->getRoot();
@@ -99,8 +100,8 @@ TEST(RedactPages, PicturesAreTwoPixelsPerPointWithinFourMillionPixelsOnAnUpright
       {"letter", "/MediaBox [0 0 612 792]", 612, 792},
       {"A3-like, over the pixel cap", "/MediaBox [0 0 842 1191]", 842, 1191},
       {"turned by 90", "/MediaBox [0 0 200 300] /Rotate 90", 300, 200},
-      {"turned by 270 with an offset CropBox", "/MediaBox [-100 -100 500 500] /CropBox [10 20 210 320] /Rotate 270",
-       300, 200},
+      {"turned by 270 with an offset CropBox",
+       "/MediaBox [-100 -100 500 500] /CropBox [10 20 210 320] /Rotate 270", 300, 200},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -149,9 +150,13 @@ TEST(RedactPages, ThePictureShowsThePageAsShownWithTheBoxesBurnedIn) {
   EXPECT_EQ(grey(20, 20), 0) << "the page's own square, top left as shown";
   EXPECT_EQ(grey(100, 100), 255);
   // First box: pixels 300…450 × 100…300, widened by one.
-  for (const auto& [x, y, value] : std::vector<std::tuple<int, int, int>>{
-           {299, 99, 0}, {450, 300, 0}, {375, 200, 0}, {297, 200, 255}, {452, 200, 255},
-           {375, 97, 255}, {375, 302, 255}}) {
+  for (const auto& [x, y, value] : std::vector<std::tuple<int, int, int>>{{299, 99, 0},
+                                                                          {450, 300, 0},
+                                                                          {375, 200, 0},
+                                                                          {297, 200, 255},
+                                                                          {452, 200, 255},
+                                                                          {375, 97, 255},
+                                                                          {375, 302, 255}}) {
     EXPECT_EQ(grey(x, y), value) << x << ", " << y;
   }
   // Second box runs to the corner: the edge pixels are covered.
@@ -173,12 +178,14 @@ TEST(RedactPages, WithoutBoxesEveryPageIsCopiedAndTheInformationStillBlanked) {
     EXPECT_EQ(pdf->getTrailer().getKey("/Info").getKey("/Title").getUTF8Value(), "");
     EXPECT_TRUE(verifyRedaction(result, boxes).passed);
   }
-  EXPECT_EQ(kindOf([&] { redactPages(test::makePdf({.pages = {{"x"}}, .ownerPassword = "o"}), {}); }),
-            Error::Kind::Encrypted);
+  EXPECT_EQ(
+      kindOf([&] { redactPages(test::makePdf({.pages = {{"x"}}, .ownerPassword = "o"}), {}); }),
+      Error::Kind::Encrypted);
 }
 
 TEST(VerifyRedaction, FailsForTextImagesOrNotesLeftOnARedactedPage) {
-  const auto textPage = pageWithBoxes("/MediaBox [0 0 200 300]", "BT /F1 12 Tf 20 20 Td (left) Tj ET");
+  const auto textPage =
+      pageWithBoxes("/MediaBox [0 0 200 300]", "BT /F1 12 Tf 20 20 Td (left) Tj ET");
   const auto checked = verifyRedaction(textPage, {{0, 0, 0, 1, 1}});
   EXPECT_FALSE(checked.passed);
   EXPECT_EQ(checked.spans, 1);
@@ -186,13 +193,16 @@ TEST(VerifyRedaction, FailsForTextImagesOrNotesLeftOnARedactedPage) {
   EXPECT_TRUE(verifyRedaction(textPage, {}).passed);
 
   // A picture page with a second image, an inline image and a note.
-  const std::string image = "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 1 >>\nstream\n\x80\nendstream";
+  const std::string image =
+      "<< /Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceGray "
+      "/BitsPerComponent 8 /Length 1 >>\nstream\n\x80\nendstream";
   const auto cluttered = test::pdfFromObjects(
       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 10 10] /Resources << /XObject << /Page 5 0 R "
        "/Extra 6 0 R >> >> /Contents 4 0 R /Annots [<< /Type /Annot /Subtype /Text /Rect [0 0 5 5] "
        "/Contents (hidden) >>] >>",
-       test::streamObject("", "q 10 0 0 10 0 0 cm /Page Do Q BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI"),
+       test::streamObject("",
+                          "q 10 0 0 10 0 0 cm /Page Do Q BI /W 1 /H 1 /CS /G /BPC 8 ID \x80 EI"),
        image, image});
   const auto stray = verifyRedaction(cluttered, {{0, 0, 0, 1, 1}});
   EXPECT_FALSE(stray.passed);
@@ -203,15 +213,18 @@ TEST(VerifyRedaction, FailsForTextImagesOrNotesLeftOnARedactedPage) {
 TEST(RedactPages, NumbersStayPdfNumbersUnderADecimalCommaLocale) {
   const test::DecimalCommaLocale locale;
   if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine";
-  const auto source = pageWithBoxes("/MediaBox [0 0 200.5 300.25]", "BT /F1 12 Tf 20 20 Td (x) Tj ET");
+  const auto source =
+      pageWithBoxes("/MediaBox [0 0 200.5 300.25]", "BT /F1 12 Tf 20 20 Td (x) Tj ET");
   const auto result = redactPages(source, {{0, 0.1, 0.1, 0.2, 0.2}});
   expectSound(result);
-  const pdf::ClassicNumbers classic;  // for reading the result back: qpdf reads reals with the C library
+  const pdf::ClassicNumbers
+      classic;  // for reading the result back: qpdf reads reals with the C library
   auto pdf = parse(result);
   const auto box = pageOf(*pdf, 0).getKey("/MediaBox").getArrayAsRectangle();
   EXPECT_EQ(box.urx, 200.5);
   EXPECT_EQ(box.ury, 300.25);
-  EXPECT_EQ(streamText(pageOf(*pdf, 0).getKey("/Contents")), "q 200.5 0 0 300.25 0 0 cm /Page Do Q\n");
+  EXPECT_EQ(streamText(pageOf(*pdf, 0).getKey("/Contents")),
+            "q 200.5 0 0 300.25 0 0 cm /Page Do Q\n");
   EXPECT_TRUE(verifyRedaction(result, {{0, 0.1, 0.1, 0.2, 0.2}}).passed);
 }
 

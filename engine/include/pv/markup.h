@@ -27,11 +27,11 @@ struct MarkupRecord {
   double ny = 0;
   double nw = 0;
   double nh = 0;
-  std::string text;             // Text: UTF-8; lines broken at line breaks
-  double size = 0;              // Text: font size; Draw, Highlight: line width
-  std::string color;            // "#rgb" or "#rrggbb"; Text, Draw, Highlight
-  std::string family;           // Text: "helvetica" (also when empty), "times" or "courier"
-  std::string dataUrl;          // Image: PNG when it starts with "data:image/png", else JPEG
+  std::string text;                 // Text: UTF-8; lines broken at line breaks
+  double size = 0;                  // Text: font size; Draw, Highlight: line width
+  std::string color;                // "#rgb" or "#rrggbb"; Text, Draw, Highlight
+  std::string family;               // Text: "helvetica" (also when empty), "times" or "courier"
+  std::string dataUrl;              // Image: PNG when it starts with "data:image/png", else JPEG
   std::vector<MarkupPoint> points;  // Draw, Highlight: the polyline
 };
 

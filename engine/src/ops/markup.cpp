@@ -54,9 +54,9 @@ int hexDigit(char c) {
 // "#rgb" (each digit doubled) or "#rrggbb" as PDF colour components.
 std::string colourOf(const std::string& colour) {
   const std::size_t digits = colour.size() - 1;
-  const bool shaped = !colour.empty() && colour[0] == '#' && (digits == 3 || digits == 6) &&
-                      std::all_of(colour.begin() + 1, colour.end(),
-                                  [](char c) { return hexDigit(c) >= 0; });
+  const bool shaped =
+      !colour.empty() && colour[0] == '#' && (digits == 3 || digits == 6) &&
+      std::all_of(colour.begin() + 1, colour.end(), [](char c) { return hexDigit(c) >= 0; });
   if (!shaped) refuse("a colour must be #rgb or #rrggbb, not \"" + colour + "\"");
   std::string out;
   for (std::size_t i = 0; i < 3; ++i) {
@@ -68,24 +68,29 @@ std::string colourOf(const std::string& colour) {
   return out;
 }
 
+// A base64 digit's value; -1 for a character outside the alphabet.
+int base64Value(char c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
 // The bytes of a data URL's base64 part; characters outside the alphabet are skipped, and so is
 // everything from the padding on.
 Bytes dataUrlBytes(std::string_view url) {
   const auto comma = url.find(',');
-  const std::string_view payload = comma == std::string_view::npos ? url : url.substr(comma + 1);
+  std::string_view payload = comma == std::string_view::npos ? url : url.substr(comma + 1);
+  payload = payload.substr(0, payload.find('='));
   Bytes out;
   out.reserve(payload.size() / 4 * 3);
   std::uint32_t bits = 0;
   int count = 0;
   for (const char c : payload) {
-    int value;
-    if (c >= 'A' && c <= 'Z') value = c - 'A';
-    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') value = c - '0' + 52;
-    else if (c == '+') value = 62;
-    else if (c == '/') value = 63;
-    else if (c == '=') break;
-    else continue;
+    const int value = base64Value(c);
+    if (value < 0) continue;
     bits = (bits << 6) | static_cast<std::uint32_t>(value);
     if (++count == 4) {
       out.push_back(static_cast<std::uint8_t>(bits >> 16));
@@ -102,8 +107,8 @@ Bytes dataUrlBytes(std::string_view url) {
 
 bool isBlank(char32_t c) {
   return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000 || c == 0xFEFF;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000 || c == 0xFEFF;
 }
 
 // The text's lines as WinAnsi bytes; nothing for blank text.
@@ -137,9 +142,8 @@ QPDFObjectHandle imageObject(QPDF& pdf, int width, int height, const char* colou
                              ByteView data, const char* filter) {
   auto stream = QPDFObjectHandle::newStream(&pdf);
   stream.replaceDict(QPDFObjectHandle::parse(
-      "<< /Type /XObject /Subtype /Image /BitsPerComponent 8 /Width " +
-      pdf::formatInteger(width) + " /Height " + pdf::formatInteger(height) + " /ColorSpace " +
-      colourSpace + " >>"));
+      "<< /Type /XObject /Subtype /Image /BitsPerComponent 8 /Width " + pdf::formatInteger(width) +
+      " /Height " + pdf::formatInteger(height) + " /ColorSpace " + colourSpace + " >>"));
   stream.replaceStreamData(buffer(data),
                            filter ? QPDFObjectHandle::newName(filter) : QPDFObjectHandle::newNull(),
                            QPDFObjectHandle::newNull());
@@ -189,10 +193,16 @@ class MarkupWriter {
     std::string out;
     for (const auto* record : records) {
       switch (record->kind) {
-        case Kind::Text: drawText(out, *record, frame); break;
-        case Kind::Image: drawImage(out, *record, frame); break;
+        case Kind::Text:
+          drawText(out, *record, frame);
+          break;
+        case Kind::Image:
+          drawImage(out, *record, frame);
+          break;
         case Kind::Draw:
-        case Kind::Highlight: drawLine(out, *record, frame); break;
+        case Kind::Highlight:
+          drawLine(out, *record, frame);
+          break;
       }
     }
     page.replaceKey("/Resources", resources_);
@@ -239,8 +249,8 @@ class MarkupWriter {
     out += "q\n";
     if (r.kind == Kind::Highlight) {
       if (!highlight_.isInitialized()) {
-        highlight_ = pdf_.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /ExtGState /CA " + num(kHighlightOpacity) + " >>"));
+        highlight_ = pdf_.makeIndirectObject(
+            QPDFObjectHandle::parse("<< /Type /ExtGState /CA " + num(kHighlightOpacity) + " >>"));
       }
       out += "/" + nameFor("/ExtGState", "PvGS", highlight_) + " gs\n";
     }

@@ -93,8 +93,8 @@ std::string addResource(QPDFObjectHandle resources, const char* category, const 
 
 QPDFObjectHandle standardFont(QPDF& pdf, const char* baseFont) {
   return pdf.makeIndirectObject(
-      QPDFObjectHandle::parse(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") +
-                              baseFont + " /Encoding /WinAnsiEncoding >>"));
+      QPDFObjectHandle::parse(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + baseFont +
+                              " /Encoding /WinAnsiEncoding >>"));
 }
 
 Deflater::Deflater() {

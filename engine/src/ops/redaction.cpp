@@ -84,9 +84,8 @@ class PictureEncoder {
       }
     }
     Bytes packed(libdeflate_zlib_compress_bound(compressor_, filtered_.size()));
-    const std::size_t length = libdeflate_zlib_compress(compressor_, filtered_.data(),
-                                                        filtered_.size(), packed.data(),
-                                                        packed.size());
+    const std::size_t length = libdeflate_zlib_compress(
+        compressor_, filtered_.data(), filtered_.size(), packed.data(), packed.size());
     if (length == 0) throw Error(Error::Kind::Internal, "cannot compress a page picture");
     packed.resize(length);
     return packed;
@@ -99,7 +98,8 @@ class PictureEncoder {
 
 // Fills each box with opaque black, one pixel beyond its edges on every side. Every pixel the
 // widened box touches is filled whole: a pixel half covered would keep half of what it showed.
-void burnBoxes(render::RgbView image, std::uint8_t* pixels, const std::vector<RedactionBox>& boxes) {
+void burnBoxes(render::RgbView image, std::uint8_t* pixels,
+               const std::vector<RedactionBox>& boxes) {
   const double W = image.width;
   const double H = image.height;
   for (const auto& box : boxes) {
@@ -113,7 +113,8 @@ void burnBoxes(render::RgbView image, std::uint8_t* pixels, const std::vector<Re
     const int top = static_cast<int>(std::clamp(std::floor(y0), 0.0, H));
     const int bottom = static_cast<int>(std::clamp(std::ceil(y1), 0.0, H));
     for (int y = top; y < bottom; ++y) {
-      std::memset(pixels + y * image.stride + left * 3, 0, static_cast<std::size_t>(right - left) * 3);
+      std::memset(pixels + y * image.stride + left * 3, 0,
+                  static_cast<std::size_t>(right - left) * 3);
     }
   }
 }
@@ -125,7 +126,8 @@ void addPicturePage(QPDF& pdf, Bytes packed, int width, int height, double w, do
   auto image = QPDFObjectHandle::newStream(&pdf);
   image.replaceStreamData(data, QPDFObjectHandle::newName("/FlateDecode"),
                           QPDFObjectHandle::parse("<< /Predictor 15 /Colors 3 /BitsPerComponent 8 "
-                                                  "/Columns " + pdf::formatInteger(width) + " >>"));
+                                                  "/Columns " +
+                                                  pdf::formatInteger(width) + " >>"));
   auto dict = image.getDict();
   for (const auto& [key, value] :
        {std::pair<const char*, QPDFObjectHandle>{"/Type", QPDFObjectHandle::newName("/XObject")},
@@ -141,8 +143,8 @@ void addPicturePage(QPDF& pdf, Bytes packed, int width, int height, double w, do
   auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + W + " " + H +
                                       "] /Resources << /XObject << >> >> >>");
   page.getKey("/Resources").getKey("/XObject").replaceKey("/Page", pdf.makeIndirectObject(image));
-  page.replaceKey("/Contents",
-                  QPDFObjectHandle::newStream(&pdf, "q " + W + " 0 0 " + H + " 0 0 cm /Page Do Q\n"));
+  page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                   &pdf, "q " + W + " 0 0 " + H + " 0 0 cm /Page Do Q\n"));
   QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
 }
 
@@ -197,8 +199,8 @@ void countClipImageMask(fz_context*, fz_device* device, fz_image*, fz_matrix, fz
 
 struct PageInventory {
   int drawnImages;
-  int listedImages;      // image XObjects in the page's resources
-  int otherListed;       // form XObjects and patterns in them
+  int listedImages;  // image XObjects in the page's resources
+  int otherListed;   // form XObjects and patterns in them
   int annotations;
 };
 
