@@ -98,6 +98,7 @@ TEST(RedactPages, PicturesAreTwoPixelsPerPointWithinFourMillionPixelsOnAnUpright
   };
   const Case cases[] = {
       {"letter", "/MediaBox [0 0 612 792]", 612, 792},
+      {"A4", "/MediaBox [0 0 595.28 841.89]", 595.28, 841.89},
       {"A3-like, over the pixel cap", "/MediaBox [0 0 842 1191]", 842, 1191},
       {"turned by 90", "/MediaBox [0 0 200 300] /Rotate 90", 300, 200},
       {"turned by 270 with an offset CropBox",

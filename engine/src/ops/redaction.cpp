@@ -37,10 +37,11 @@ BoxesByPage byPage(const std::vector<RedactionBox>& boxes) {
   return pages;
 }
 
-// The bitmap size for a page shown w × h points: kRedactionPixelsPerPoint, lowered so that the
-// bitmap holds at most kRedactionMaxPixels. Rounding each side up can overshoot the cap by a
-// row or a column, which the last loop takes back.
+// The bitmap for a page shown w × h points: kRedactionPixelsPerPoint, lowered so that the
+// bitmap holds at most kRedactionMaxPixels. Rounding each side up can overshoot the cap by a row
+// or a column, which the last loop takes back.
 struct PictureSize {
+  double scale;
   int width;
   int height;
 };
@@ -51,13 +52,13 @@ PictureSize pictureSize(double w, double h) {
   if (pixels > static_cast<double>(kRedactionMaxPixels)) {
     s *= std::sqrt(static_cast<double>(kRedactionMaxPixels) / pixels);
   }
-  // The renderer fixes the height from the width as it draws; do the same here.
-  int width = mupdf::pixelsCovering(w * s);
-  auto heightFor = [&](int pixelWidth) { return mupdf::pixelsCovering(h * pixelWidth / w); };
-  while (width > 1 && static_cast<long long>(width) * heightFor(width) > kRedactionMaxPixels) {
-    --width;
+  PictureSize size{s, mupdf::pixelsCovering(w * s), mupdf::pixelsCovering(h * s)};
+  while (static_cast<long long>(size.width) * size.height > kRedactionMaxPixels) {
+    size.scale *= 0.9999;
+    size = {size.scale, mupdf::pixelsCovering(w * size.scale),
+            mupdf::pixelsCovering(h * size.scale)};
   }
-  return {width, heightFor(width)};
+  return size;
 }
 
 // Rows of RGB samples, each led by the PNG "Up" filter byte, deflated: a page picture as PNG
@@ -138,8 +139,9 @@ void addPicturePage(QPDF& pdf, Bytes packed, int width, int height, double w, do
         {"/BitsPerComponent", QPDFObjectHandle::newInteger(8)}}) {
     dict.replaceKey(key, value);
   }
-  const std::string W = pdf::formatReal(w);
-  const std::string H = pdf::formatReal(h);
+  // The renderer measures pages in single precision: 595.28 comes back as 595.280029.
+  const std::string W = pdf::formatReal(w, 4);
+  const std::string H = pdf::formatReal(h, 4);
   auto page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 " + W + " " + H +
                                       "] /Resources << /XObject << >> >> >>");
   page.getKey("/Resources").getKey("/XObject").replaceKey("/Page", pdf.makeIndirectObject(image));
@@ -165,10 +167,8 @@ Bytes picturePages(ByteView input, const BoxesByPage& boxes, int pageCount) {
     const auto size = pictureSize(w, h);
     // The viewer's limit: a page that takes longer to draw than the viewer allowed was never
     // shown to the user, and a hostile page must not hold an engine thread for ever.
-    auto raster = renderer->draw(index, size.width, kRenderTimeLimitMs);
-    if (raster.view.width != size.width || raster.view.height != size.height) {
-      throw Error(Error::Kind::Internal, "the page picture came out at another size");
-    }
+    auto raster =
+        renderer->drawAtScale(index, size.scale, size.width, size.height, kRenderTimeLimitMs);
     // The renderer hands out its pixmap; its samples are ours to change.
     auto* samples = const_cast<std::uint8_t*>(raster.view.pixels);
     burnBoxes(raster.view, samples, onPage);
