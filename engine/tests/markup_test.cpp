@@ -1,3 +1,4 @@
+#include "pv/marking.h"
 #include "pv/markup.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,20 @@ TEST(ApplyMarkup, PicturesKeepTheirKindAndTransparency) {
   expectColour(drawn.at(25, 25), {255, 255, 255}, 2, "transparent half");
   expectColour(drawn.at(75, 25), kBlue, 2, "opaque half");
   expectColour(drawn.at(50, 75), {128, 128, 128}, 6, "JPEG");
+}
+
+// A file with neither a cross-reference table nor /Size in its trailer: qpdf repairs it on
+// loading, and its writer only fills in /Size where the trailer has the key.
+TEST(ApplyMarkup, AFileRepairedWithoutSizeIsWrittenWhole) {
+  const std::string repaired =
+      "%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+      "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
+      "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >> endobj\n"
+      "4 0 obj << >> stream\n0 g 5 5 10 10 re f\nendstream endobj\n"
+      "trailer << /Root 1 0 R >>\n%%EOF\n";
+  const Bytes source(repaired.begin(), repaired.end());
+  expectSound(applyMarkup(source, {text(0, 0.1, 0.1, "fixed", 12)}));
+  expectSound(addWatermark(source, "draft"));
 }
 
 // ---- Placement on the page as the viewer shows it -----------------------------------------
