@@ -31,6 +31,9 @@ WebKitWebContext* makeContext(bool automation) {
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_automation_allowed(context, automation);
+  // One local page that never navigates: no page cache and the smallest memory cache. Decoded
+  // page images are the page's own to budget.
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   return context;
 }
 

@@ -1,10 +1,11 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { APP, launchAgain, recordEvents, startApp, waitFor } from '../harness.mjs';
+import { makePdf } from '../pdfs.mjs';
 
 let app;
 before(async () => {
@@ -12,31 +13,34 @@ before(async () => {
 });
 after(async () => app?.stop());
 
+// The running instance's open tabs, by name.
+const tabNames = () =>
+  app.driver.executeScript(
+    'return [...document.querySelectorAll(\'[aria-label="Home and open documents"] [role="tab"]\')].map((tab) => tab.textContent)',
+  );
+const hasTab = async (name) => (await tabNames()).some((text) => text.includes(name));
+
 test('a second launch hands its PDF to the running instance and ends', async () => {
   const events = await recordEvents(app.driver);
   const pdf = join(app.home, 'Report.PDF');
-  writeFileSync(pdf, '%PDF-1.7');
+  copyFileSync(makePdf(app.home, 'report-source', ['Handed over']), pdf);
   assert.equal(await launchAgain(['--ignored', pdf], { env: app.env, cwd: app.home }), 0);
-  const got = await waitFor(
-    async () => (await events()).find(([name]) => name === 'open-file'),
-    'open-file',
-  );
-  assert.deepEqual(got, ['open-file', pdf]);
+  // The event only says a file is waiting; the page takes it from the host and opens it.
+  await waitFor(async () => (await events()).some(([name]) => name === 'open-file'), 'open-file');
+  await waitFor(() => hasTab('Report.PDF'), 'the handed-over file’s tab', 20000);
 });
 
 test('a relative path is tested against the running instance’s folder, not the sender’s', async () => {
-  const events = await recordEvents(app.driver);
   const elsewhere = join(app.home, 'elsewhere');
   mkdirSync(elsewhere);
-  writeFileSync(join(elsewhere, 'only-here.pdf'), '%PDF-1.7');
+  makePdf(elsewhere, 'only-here', ['Not for the instance']);
   assert.equal(await launchAgain(['only-here.pdf'], { env: app.env, cwd: elsewhere }), 0);
-  // Launches are handled in order: once a later one's file arrives, the first one's is known to
-  // have brought none.
-  const marker = join(app.home, 'marker.pdf');
-  writeFileSync(marker, '%PDF-1.7');
+  // Launches are handled in order: once a later one's file has opened, the first one's is known
+  // to have brought none.
+  const marker = makePdf(app.home, 'marker', ['Marker']);
   assert.equal(await launchAgain([marker], { env: app.env, cwd: elsewhere }), 0);
-  await waitFor(async () => (await events()).length > 0, 'the later launch’s file');
-  assert.deepEqual(await events(), [['open-file', marker]]);
+  await waitFor(() => hasTab('marker.pdf'), 'the later launch’s file', 20000);
+  assert.equal(await hasTab('only-here.pdf'), false);
 });
 
 test('a close request reaches the page, which may cancel it', async () => {
