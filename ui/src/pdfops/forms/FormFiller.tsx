@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useReducer, useRef } from 'react';
+import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 import { releaseBlob } from '../../bridge/blobs';
 import { userMessage } from '../../shell/messages';
 import { useDocument } from '../../shell/store';
@@ -53,6 +53,13 @@ export function FormFiller(props: FormFillerProps) {
   const selected = state.phase === 'ready' ? state.selected : null;
   const pages = useMemo(() => (fields ? spotsByPage(fields) : null), [fields]);
 
+  // The input is focused once the selection has been drawn, after the click that asked for it
+  // has given the focus to its spot. A new request each time, so a second click focuses again.
+  const [focusRequest, setFocusRequest] = useState<{ field: number } | null>(null);
+  useEffect(() => {
+    if (focusRequest) inputs.current.get(focusRequest.field)?.focus();
+  }, [focusRequest]);
+
   const pick = useCallback(
     (index: number) => {
       const field = fields?.[index];
@@ -60,8 +67,7 @@ export function FormFiller(props: FormFillerProps) {
       dispatch({ type: 'select', field: index });
       const page = pageOf(field);
       if (page !== null) onScrollTarget(page);
-      // The scroll may bring the row's input into being or move it; focus once it has settled.
-      requestAnimationFrame(() => inputs.current.get(index)?.focus());
+      setFocusRequest({ field: index });
     },
     [fields, onScrollTarget],
   );
