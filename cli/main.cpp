@@ -55,6 +55,10 @@ Commands:
   images IMAGE... -o OUT               one page per PNG, JPEG or WebP image, in order, as
                                        large in points as the image is in pixels; -a turns
                                        every page
+  images SCAN... --page a4|match -o OUT
+                                       cleaned scans (PNG or JPEG) as the app's scan tool
+                                       lays them out: on A4 within 18 pt margins, or as
+                                       large as the image
   extract FILE -p PAGES -o OUT         the listed pages, ascending
   reverse FILE -o OUT                  the pages from last to first
   rotate FILE -a ANGLE [-p PAGES] -o OUT
@@ -106,6 +110,7 @@ Options:
       --records JSON  markup records file
       --box PAGE:NX,NY,NW,NH
                       (redact, repeatable) a box on page PAGE (1-based)
+      --page a4|match page size of cleaned scans
       --strip, --deep, --set KEY=VALUE
                       what meta changes
       --fill NAME=VALUE
@@ -134,6 +139,7 @@ struct Options {
   std::optional<std::string> records;
   pv::BatesOptions bates;
   bool strong = false;
+  std::optional<pv::ScanPageSize> scanPage;
   bool strip = false;
   bool deep = false;
   std::vector<std::string> sets;
@@ -229,6 +235,11 @@ Options parseArguments(int argc, char** argv) {
       options.records = value();
     } else if (arg == "--strong") {
       options.strong = true;
+    } else if (arg == "--page") {
+      const auto size = value();
+      if (size == "a4") options.scanPage = pv::ScanPageSize::A4;
+      else if (size == "match") options.scanPage = pv::ScanPageSize::Match;
+      else throw UsageError("--page takes a4 or match, not \"" + size + "\"");
     } else if (arg == "--strip") {
       options.strip = true;
     } else if (arg == "--deep") {
@@ -492,13 +503,23 @@ int run(const Options& o) {
     need(o, Files::Several, true);
     if (o.angle % 90 != 0) throw UsageError("the angle must be a multiple of 90");
     std::vector<pv::Bytes> images;
-    std::vector<pv::ImageEntry> entries;
     images.reserve(o.files.size());
-    for (const auto& file : o.files) {
-      images.push_back(readFile(file));
-      entries.push_back({std::filesystem::path(file).filename().string(), "", images.back(), o.angle});
+    for (const auto& file : o.files) images.push_back(readFile(file));
+    if (o.scanPage) {
+      if (o.angle != 0) throw UsageError("scans are upright: -a does not go with --page");
+      std::vector<pv::ScanImage> scans;
+      for (std::size_t i = 0; i < images.size(); ++i) {
+        const bool png = std::filesystem::path(o.files[i]).extension() == ".png";
+        scans.push_back({images[i], 0, 0, png ? "image/png" : "image/jpeg"});
+      }
+      writeFile(*o.output, pv::scanToPdf(scans, *o.scanPage));
+    } else {
+      std::vector<pv::ImageEntry> entries;
+      for (std::size_t i = 0; i < images.size(); ++i) {
+        entries.push_back({std::filesystem::path(o.files[i]).filename().string(), "", images[i], o.angle});
+      }
+      writeFile(*o.output, pv::imagesToPdf(entries));
     }
-    writeFile(*o.output, pv::imagesToPdf(entries));
   } else if (o.command == "merge") {
     need(o, Files::Several, true);
     std::vector<std::unique_ptr<MappedFile>> files;

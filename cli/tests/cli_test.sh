@@ -32,6 +32,13 @@ check "merge" 0 "$pvpdf" merge "$work/doc.pdf" "$work/doc.pdf" -o "$work/merged.
 check "render a picture" 0 "$pvpdf" render "$work/doc.pdf" -p 1 -w 50 -o "$work/pic-%d.png"
 check "images" 0 "$pvpdf" images "$work/pic-1.png" "$work/pic-1.png" -a 90 -o "$work/pictures.pdf"
 [ "$(qpdf --show-npages "$work/pictures.pdf")" = 2 ] || { echo "FAIL: images page count"; failures=$((failures + 1)); }
+check "scans on A4" 0 "$pvpdf" images "$work/pic-1.png" --page a4 -o "$work/scans.pdf"
+check "scans on A4 info" 0 "$pvpdf" info "$work/scans.pdf"
+has "a landscape A4 page for a wide picture" "page 1: 841.89 x 595.28 pt" "$work/out"
+check "scans of their own size" 0 "$pvpdf" images "$work/pic-1.png" --page match -o "$work/scans.pdf"
+check "scans of their own size info" 0 "$pvpdf" info "$work/scans.pdf"
+has "a page as large as the picture" "page 1: 50.00 x" "$work/out"
+check "an unknown page size" 2 "$pvpdf" images "$work/pic-1.png" --page letter -o "$work/x.pdf"
 cp "$work/junk.pdf" "$work/junk.png"
 check "a file that is no image" 1 "$pvpdf" images "$work/junk.png" -o "$work/x.pdf"
 check "extract" 0 "$pvpdf" extract "$work/doc.pdf" -p "3, 1" -o "$work/two.pdf"
