@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
+import { logFailure } from '../../bridge';
 import { releaseBlob } from '../../bridge/blobs';
 import { userMessage } from '../../shell/messages';
 import { useDocument } from '../../shell/store';
@@ -14,10 +15,6 @@ import '../dock/dock.css';
 import './forms.css';
 
 export type FormFillerProps = PageSurfaceProps;
-
-function logFailure(error: unknown): void {
-  console.error(error);
-}
 
 /** The viewer with a button over every field widget, and the list of fields to fill. */
 export function FormFiller(props: FormFillerProps) {
