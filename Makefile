@@ -30,7 +30,10 @@ test: build
 
 bench: build
 	@scripts/fetch-bench-pdfs.sh $(BUILD_DIR)/bench-data
+	@scripts/make-bench-inputs.py $(BUILD_DIR)/bench-data 50
 	PV_BENCH_DATA=$(BUILD_DIR)/bench-data $(BUILD_DIR)/engine/pv_engine_bench
+	PV_APP=$(CURDIR)/$(BUILD_DIR)/parvelo-pdf PV_BENCH_DATA=$(CURDIR)/$(BUILD_DIR)/bench-data \
+	  scripts/with-display.sh node tests/e2e/bench/clean_scan.mjs
 	@scripts/bench-compare.sh $(BUILD_DIR)
 	PV_APP=$(CURDIR)/$(BUILD_DIR)/parvelo-pdf PV_BENCH_DATA=$(CURDIR)/$(BUILD_DIR)/bench-data \
 	  scripts/with-display.sh node tests/e2e/bench/viewer.mjs

@@ -19,14 +19,18 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "pv/assembly.h"
 #include "pv/compress.h"
 #include "pv/crop.h"
 #include "pv/error.h"
 #include "pv/files.h"
+#include "pv/forms.h"
 #include "pv/images.h"
 #include "pv/marking.h"
 #include "pv/markup.h"
+#include "pv/metadata.h"
 #include "pv/page_lists.h"
 #include "pv/redaction.h"
 #include "pv/render.h"
@@ -51,6 +55,10 @@ Commands:
   images IMAGE... -o OUT               one page per PNG, JPEG or WebP image, in order, as
                                        large in points as the image is in pixels; -a turns
                                        every page
+  images SCAN... --page a4|match -o OUT
+                                       cleaned scans (PNG or JPEG) as the app's scan tool
+                                       lays them out: on A4 within 18 pt margins, or as
+                                       large as the image
   extract FILE -p PAGES -o OUT         the listed pages, ascending
   reverse FILE -o OUT                  the pages from last to first
   rotate FILE -a ANGLE [-p PAGES] -o OUT
@@ -77,6 +85,16 @@ Commands:
                                        with the boxes blacked out, then the result is
                                        checked: no text, no other image and no note may
                                        remain on those pages (exit 1 if any does)
+  meta FILE                            the document's details and what else it carries
+                                       (XMP, attachments, JavaScript, automatic actions)
+  meta FILE [--strip [--deep]] [--set KEY=VALUE]... -o OUT
+                                       remove the details (--deep: attachments, JavaScript
+                                       and automatic actions too), then set title, author,
+                                       subject or keywords
+  form FILE                            the form's fields as JSON, pages counted from 1
+  form FILE --fill NAME=VALUE... -o OUT
+                                       fill fields by name; a check box takes yes or no
+  flatten FILE -o OUT                  draw the fields into their pages and remove the form
 
 Options:
   -p, --pages LIST    pages like "1-3, 5" (1-based)
@@ -92,6 +110,11 @@ Options:
       --records JSON  markup records file
       --box PAGE:NX,NY,NW,NH
                       (redact, repeatable) a box on page PAGE (1-based)
+      --page a4|match page size of cleaned scans
+      --strip, --deep, --set KEY=VALUE
+                      what meta changes
+      --fill NAME=VALUE
+                      a value for form (repeat for more fields)
   -o, --output PATH   where to write the result
       --password PW   password of an encrypted FILE (info, render, text, find)
       --time-limit S  text and find give up after S seconds (default 30; 0: never)
@@ -116,6 +139,11 @@ struct Options {
   std::optional<std::string> records;
   pv::BatesOptions bates;
   bool strong = false;
+  std::optional<pv::ScanPageSize> scanPage;
+  bool strip = false;
+  bool deep = false;
+  std::vector<std::string> sets;
+  std::vector<std::string> fills;
   int width = 1600;
   int angle = 0;
   int timeLimitS = pv::kTextTimeLimitMs / 1000;
@@ -207,6 +235,19 @@ Options parseArguments(int argc, char** argv) {
       options.records = value();
     } else if (arg == "--strong") {
       options.strong = true;
+    } else if (arg == "--page") {
+      const auto size = value();
+      if (size == "a4") options.scanPage = pv::ScanPageSize::A4;
+      else if (size == "match") options.scanPage = pv::ScanPageSize::Match;
+      else throw UsageError("--page takes a4 or match, not \"" + size + "\"");
+    } else if (arg == "--strip") {
+      options.strip = true;
+    } else if (arg == "--deep") {
+      options.deep = true;
+    } else if (arg == "--set") {
+      options.sets.push_back(value());
+    } else if (arg == "--fill") {
+      options.fills.push_back(value());
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unknown option " + arg);
     } else if (options.command.empty()) {
@@ -338,6 +379,89 @@ std::string outputFor(const Options& o, int pageNumber) {
   return pattern.replace(at, 2, std::to_string(pageNumber));
 }
 
+// "KEY=VALUE" split at its first "=".
+std::pair<std::string, std::string> keyAndValue(const std::string& item, const char* option) {
+  const auto at = item.find('=');
+  if (at == std::string::npos || at == 0) {
+    throw UsageError(std::string(option) + " takes KEY=VALUE, not \"" + item + "\"");
+  }
+  return {item.substr(0, at), item.substr(at + 1)};
+}
+
+void printMetadata(const pv::MetadataInfo& info) {
+  const std::pair<const char*, const std::optional<std::string>*> texts[] = {
+      {"title", &info.title},       {"author", &info.author},     {"subject", &info.subject},
+      {"keywords", &info.keywords}, {"creator", &info.creator},   {"producer", &info.producer},
+      {"created", &info.created},   {"modified", &info.modified}};
+  for (const auto& [label, value] : texts) {
+    std::printf("%s: %s\n", label, value->value_or("").c_str());
+  }
+  const std::pair<const char*, bool> findings[] = {{"xmp", info.hasXmp},
+                                                   {"attachments", info.hasAttachments},
+                                                   {"javascript", info.hasJavaScript},
+                                                   {"auto actions", info.hasAutoActions}};
+  for (const auto& [label, present] : findings) std::printf("%s: %s\n", label, present ? "yes" : "no");
+}
+
+// Strips first, so that values set in the same run are the ones that stay.
+pv::Bytes changeMetadata(const Options& o, pv::Bytes pdf) {
+  if (o.strip) pdf = pv::removeMetadata(pdf, o.deep);
+  if (o.sets.empty()) return pdf;
+  const auto info = pv::readMetadata(pdf);
+  pv::MetadataForm form{info.title.value_or(""), info.author.value_or(""),
+                        info.subject.value_or(""), info.keywords.value_or("")};
+  for (const auto& item : o.sets) {
+    auto [key, value] = keyAndValue(item, "--set");
+    if (key == "title") form.title = value;
+    else if (key == "author") form.author = value;
+    else if (key == "subject") form.subject = value;
+    else if (key == "keywords") form.keywords = value;
+    else throw UsageError("--set takes title, author, subject or keywords, not \"" + key + "\"");
+  }
+  return pv::writeMetadata(pdf, form);
+}
+
+nlohmann::json formFieldsJson(const std::vector<pv::FormFieldEntry>& fields) {
+  auto list = nlohmann::json::array();
+  for (const auto& field : fields) {
+    auto spots = nlohmann::json::array();
+    for (const auto& spot : field.spots) {
+      spots.push_back({{"page", spot.page + 1}, {"nx", spot.rect.nx}, {"ny", spot.rect.ny},
+                       {"nw", spot.rect.nw}, {"nh", spot.rect.nh}});
+    }
+    nlohmann::json entry = {{"name", field.name}, {"kind", field.kind}, {"spots", spots}};
+    if (field.kind == "checkbox") {
+      entry["checked"] = field.checked;
+    } else {
+      entry["value"] = field.value;
+    }
+    if (field.kind == "choice") entry["options"] = field.options;
+    list.push_back(std::move(entry));
+  }
+  return list;
+}
+
+// The named fields with their new values; a check box takes yes or no.
+std::vector<pv::FormFieldEntry> filledFields(const Options& o, const pv::Bytes& pdf) {
+  const auto fields = pv::readFormFields(pdf);
+  std::vector<pv::FormFieldEntry> filled;
+  for (const auto& item : o.fills) {
+    auto [name, value] = keyAndValue(item, "--fill");
+    const auto field = std::find_if(fields.begin(), fields.end(),
+                                    [&](const pv::FormFieldEntry& f) { return f.name == name; });
+    if (field == fields.end()) throw std::runtime_error("the form has no field named \"" + name + "\"");
+    auto entry = *field;
+    if (entry.kind == "checkbox") {
+      if (value != "yes" && value != "no") throw UsageError("check box " + name + " takes yes or no");
+      entry.checked = value == "yes";
+    } else {
+      entry.value = value;
+    }
+    filled.push_back(std::move(entry));
+  }
+  return filled;
+}
+
 int run(const Options& o) {
   if (o.command == "help") {
     std::cout << kUsage;
@@ -379,13 +503,23 @@ int run(const Options& o) {
     need(o, Files::Several, true);
     if (o.angle % 90 != 0) throw UsageError("the angle must be a multiple of 90");
     std::vector<pv::Bytes> images;
-    std::vector<pv::ImageEntry> entries;
     images.reserve(o.files.size());
-    for (const auto& file : o.files) {
-      images.push_back(readFile(file));
-      entries.push_back({std::filesystem::path(file).filename().string(), "", images.back(), o.angle});
+    for (const auto& file : o.files) images.push_back(readFile(file));
+    if (o.scanPage) {
+      if (o.angle != 0) throw UsageError("scans are upright: -a does not go with --page");
+      std::vector<pv::ScanImage> scans;
+      for (std::size_t i = 0; i < images.size(); ++i) {
+        const bool png = std::filesystem::path(o.files[i]).extension() == ".png";
+        scans.push_back({images[i], 0, 0, png ? "image/png" : "image/jpeg"});
+      }
+      writeFile(*o.output, pv::scanToPdf(scans, *o.scanPage));
+    } else {
+      std::vector<pv::ImageEntry> entries;
+      for (std::size_t i = 0; i < images.size(); ++i) {
+        entries.push_back({std::filesystem::path(o.files[i]).filename().string(), "", images[i], o.angle});
+      }
+      writeFile(*o.output, pv::imagesToPdf(entries));
     }
-    writeFile(*o.output, pv::imagesToPdf(entries));
   } else if (o.command == "merge") {
     need(o, Files::Several, true);
     std::vector<std::unique_ptr<MappedFile>> files;
@@ -473,6 +607,29 @@ int run(const Options& o) {
       return 1;
     }
     writeFile(*o.output, result);
+  } else if (o.command == "meta") {
+    const bool changes = o.strip || !o.sets.empty();
+    need(o, Files::One, changes);
+    if (o.deep && !o.strip) throw UsageError("--deep goes with --strip");
+    if (changes) {
+      writeFile(*o.output, changeMetadata(o, readFile(o.files[0])));
+    } else {
+      printMetadata(pv::readMetadata(readFile(o.files[0])));
+    }
+  } else if (o.command == "form") {
+    need(o, Files::One, !o.fills.empty());
+    const auto pdf = readFile(o.files[0]);
+    if (o.fills.empty()) {
+      std::cout << formFieldsJson(pv::readFormFields(pdf)).dump(2) << "\n";
+    } else {
+      writeFile(*o.output, pv::fillFormFields(pdf, filledFields(o, pdf)));
+    }
+  } else if (o.command == "flatten") {
+    need(o, Files::One, true);
+    const auto result = pv::flattenForm(readFile(o.files[0]));
+    if (result.fields == 0) throw std::runtime_error("the PDF has no form fields to flatten");
+    writeFile(*o.output, result.bytes);
+    std::printf("fields: %d\n", result.fields);
   } else {
     throw UsageError("unknown command " + o.command);
   }

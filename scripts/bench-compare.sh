@@ -106,3 +106,32 @@ sig=$(base64 -w0 "$out/sig.png")
 } >"$out/records.json"
 ours=$(median "$pvpdf" markup "$data/a500.pdf" --records "$out/records.json" -o "$out/mk.pdf")
 row "markup 50 items 500 pages" "$ours" "$(median qpdf --object-streams=generate "$data/a500.pdf" "$out/mk2.pdf")" "qpdf rewrite"
+
+# Pictures: 12-megapixel photos and a 100-page form from make-bench-inputs.py. img2pdf embeds
+# JPEG unchanged, as pvpdf does.
+photos=("$data"/photos/photo-*.jpg)
+ours=$(median "$pvpdf" images "${photos[@]:0:50}" -o "$out/i.pdf")
+row "images 50 JPEG photos" "$ours" "$(median img2pdf -o "$out/i2.pdf" "${photos[@]:0:50}")" "img2pdf"
+ours=$(median "$pvpdf" flatten "$data/form100.pdf" -o "$out/f.pdf")
+row "flatten 100-page form" "$ours" "$(median qpdf --object-streams=generate --flatten-annotations=all --generate-appearances "$data/form100.pdf" "$out/f2.pdf")" "qpdf --flatten"
+
+# Scan to PDF builds the PDF from the pages its clean-up made in the web view
+# (tests/e2e/bench/clean_scan.mjs leaves them in cleaned-LOOK); the photos are landscape.
+for look in colour bw; do
+  pages=("$data/cleaned-$look"/photo-*)
+  if [ ! -e "${pages[0]}" ]; then
+    echo "scan $look: no cleaned pages (run tests/e2e/bench/clean_scan.mjs first)"
+    continue
+  fi
+  ours=$(median "$pvpdf" images "${pages[@]}" --page match -o "$out/s.pdf")
+  row "scan $look ${#pages[@]}, own size" "$ours" "$(median img2pdf -o "$out/s2.pdf" "${pages[@]}")" "img2pdf"
+  ours=$(median "$pvpdf" images "${pages[@]}" --page a4 -o "$out/s.pdf")
+  row "scan $look ${#pages[@]}, A4" "$ours" "$(median img2pdf --pagesize 'A4^T' --fit into --border 18pt -o "$out/s2.pdf" "${pages[@]}")" "img2pdf A4"
+  peak=$(/usr/bin/time -f %M "$pvpdf" images "${pages[@]}" --page a4 -o "$out/s.pdf" 2>&1 >/dev/null | tail -n 1)
+  echo "scan $look: pvpdf peak memory $((peak / 1024)) MB"
+done
+
+# For scale beside the web view's clean-up: libjpeg-turbo's own tools decoding a photo at half
+# size and writing it again, natively (not our engine, which has no clean-up of its own).
+ours=$(median bash -c "djpeg -scale 1/2 '${photos[0]}' | cjpeg -quality 82 >'$out/half.jpg'")
+echo "native decode at half size and JPEG encode of one photo (djpeg | cjpeg): ${ours}s"

@@ -16,6 +16,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils webkit2gtk-driver dbus-x11
   at-spi2-core qpdf mupdf-tools poppler-utils bc
+  # WebP pictures for the images flow; photos and the peer tool for the picture benchmarks
+  webp libjpeg-turbo-progs img2pdf
   # a decimal-comma locale for the tests of locale-independent PDF numbers
   locales
 )

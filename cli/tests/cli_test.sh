@@ -32,6 +32,13 @@ check "merge" 0 "$pvpdf" merge "$work/doc.pdf" "$work/doc.pdf" -o "$work/merged.
 check "render a picture" 0 "$pvpdf" render "$work/doc.pdf" -p 1 -w 50 -o "$work/pic-%d.png"
 check "images" 0 "$pvpdf" images "$work/pic-1.png" "$work/pic-1.png" -a 90 -o "$work/pictures.pdf"
 [ "$(qpdf --show-npages "$work/pictures.pdf")" = 2 ] || { echo "FAIL: images page count"; failures=$((failures + 1)); }
+check "scans on A4" 0 "$pvpdf" images "$work/pic-1.png" --page a4 -o "$work/scans.pdf"
+check "scans on A4 info" 0 "$pvpdf" info "$work/scans.pdf"
+has "a landscape A4 page for a wide picture" "page 1: 841.89 x 595.28 pt" "$work/out"
+check "scans of their own size" 0 "$pvpdf" images "$work/pic-1.png" --page match -o "$work/scans.pdf"
+check "scans of their own size info" 0 "$pvpdf" info "$work/scans.pdf"
+has "a page as large as the picture" "page 1: 50.00 x" "$work/out"
+check "an unknown page size" 2 "$pvpdf" images "$work/pic-1.png" --page letter -o "$work/x.pdf"
 cp "$work/junk.pdf" "$work/junk.png"
 check "a file that is no image" 1 "$pvpdf" images "$work/junk.png" -o "$work/x.pdf"
 check "extract" 0 "$pvpdf" extract "$work/doc.pdf" -p "3, 1" -o "$work/two.pdf"
@@ -166,6 +173,45 @@ has "page 1 keeps its text" "page 1 needle" "$work/out"
 grep -q "page 2 needle" "$work/out" && { echo "FAIL: page 2 still has its text"; failures=$((failures + 1)); }
 check "redact without a page" 2 "$pvpdf" redact "$work/doc.pdf" --box 0.1,0.1,0.2,0.2 -o "$work/x.pdf"
 check "redact page 0" 2 "$pvpdf" redact "$work/doc.pdf" --box 0:0.1,0.1,0.2,0.2 -o "$work/x.pdf"
+# Forms and details: a text field and a check box, written by hand and rebuilt by qpdf.
+{
+  printf '%%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 6 0 R >> >> >> >> endobj\n'
+  printf '2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n'
+  printf '3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Annots [4 0 R 5 0 R] >> endobj\n'
+  printf '4 0 obj << /FT /Tx /T (name) /V (Ann) /Subtype /Widget /Rect [20 150 220 170] /P 3 0 R /DA (/Helv 12 Tf 0 g) >> endobj\n'
+  printf '5 0 obj << /FT /Btn /T (agree) /V /Off /AS /Off /Subtype /Widget /Rect [20 100 36 116] /P 3 0 R /AP << /N << /Yes 7 0 R /Off 7 0 R >> >> >> endobj\n'
+  printf '6 0 obj << /Type /Font /Subtype /Type1 /BaseFont /Helvetica >> endobj\n'
+  printf '7 0 obj << /Type /XObject /Subtype /Form /BBox [0 0 16 16] /Length 15 >> stream\n3 3 10 10 re f\nendstream endobj\n'
+  printf 'trailer << /Root 1 0 R >>\n%%%%EOF\n'
+} >"$work/form-raw.pdf"
+qpdf --warning-exit-0 --no-warn "$work/form-raw.pdf" "$work/form.pdf"
+check "form lists the fields" 0 "$pvpdf" form "$work/form.pdf"
+has "text field listed" '"value": "Ann"' "$work/out"
+has "check box listed" '"checked": false' "$work/out"
+check "form fill" 0 "$pvpdf" form "$work/form.pdf" --fill name=Bea --fill agree=yes -o "$work/filled.pdf"
+sound "form fill" "$work/filled.pdf"
+check "filled form lists the values" 0 "$pvpdf" form "$work/filled.pdf"
+has "text filled" '"value": "Bea"' "$work/out"
+has "box checked" '"checked": true' "$work/out"
+check "fill an unknown field" 1 "$pvpdf" form "$work/form.pdf" --fill nobody=1 -o "$work/x.pdf"
+check "a check box takes yes or no" 2 "$pvpdf" form "$work/form.pdf" --fill agree=maybe -o "$work/x.pdf"
+check "flatten" 0 "$pvpdf" flatten "$work/filled.pdf" -o "$work/flat.pdf"
+has "flatten counts the fields" "fields: 2" "$work/out"
+sound "flatten" "$work/flat.pdf"
+check "flattened text" 0 "$pvpdf" text "$work/flat.pdf"
+has "the value stays visible" "Bea" "$work/out"
+check "flatten without fields" 1 "$pvpdf" flatten "$work/flat.pdf" -o "$work/x.pdf"
+check "meta set" 0 "$pvpdf" meta "$work/doc.pdf" --set "title=Fête d'été" --set author=Ann -o "$work/meta.pdf"
+sound "meta set" "$work/meta.pdf"
+check "meta after set" 0 "$pvpdf" meta "$work/meta.pdf"
+has "title set" "title: Fête d'été" "$work/out"
+has "author set" "author: Ann" "$work/out"
+check "meta strip, then set" 0 "$pvpdf" meta "$work/meta.pdf" --strip --set title=Kept -o "$work/stripped.pdf"
+check "meta after strip" 0 "$pvpdf" meta "$work/stripped.pdf"
+grep -qx "author: " "$work/out" || { echo "FAIL: the strip kept the author"; failures=$((failures + 1)); }
+has "title set after the strip" "title: Kept" "$work/out"
+check "meta key unknown" 2 "$pvpdf" meta "$work/doc.pdf" --set colour=red -o "$work/x.pdf"
+check "deep without strip" 2 "$pvpdf" meta "$work/doc.pdf" --deep -o "$work/x.pdf"
 
 check "help" 0 "$pvpdf" --help
 has "help lists the page tools" "watermark FILE -t TEXT -o OUT" "$work/out"

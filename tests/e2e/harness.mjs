@@ -6,7 +6,7 @@ import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { Capabilities, WebDriver } from 'selenium-webdriver';
+import { By, Capabilities, WebDriver } from 'selenium-webdriver';
 import { Executor, HttpClient } from 'selenium-webdriver/http/index.js';
 
 export const APP = resolve(
@@ -165,4 +165,23 @@ export async function clickWhenReady(driver, locator, ms = 10000) {
       await sleep(100);
     }
   }
+}
+
+/** An element named `name` by its accessible label, or a button by its text. */
+export const byName = (name) =>
+  By.xpath(
+    `//*[@aria-label=${JSON.stringify(name)} or (self::button and normalize-space(.)=${JSON.stringify(name)})]`,
+  );
+
+export const textOnScreen = (driver, text) =>
+  driver.executeScript('return document.body.innerText.includes(arguments[0])', text);
+
+/** Saves the active document to `path` through the save dialog, and waits until it is written. */
+export async function saveAs(app, path) {
+  await app.invoke('automation_answer_dialog', { answer: path });
+  await clickWhenReady(app.driver, byName('Save as…'));
+  await waitFor(() => existsSync(path), 'the save');
+  // The button reads "Saved ✓" for a moment; later saves find it by its own name again.
+  await waitFor(() => textOnScreen(app.driver, 'Save as…'), 'the save button to settle');
+  return path;
 }

@@ -26,3 +26,40 @@ export function encrypt(folder, source, password) {
   execFileSync('qpdf', ['--encrypt', password, 'owner-secret', '256', '--', source, out]);
   return out;
 }
+
+// A one-page form: a text field "name" holding "Ann", an unchecked check box "agree" and a
+// drop-down "colour" set to "Red". The objects are written by hand; qpdf rebuilds the file around
+// them and draws the text fields' appearances, as it would for a form from elsewhere.
+const FORM_OBJECTS = [
+  '<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R 6 0 R] /NeedAppearances true /DA (/Helv 0 Tf 0 g) /DR << /Font << /Helv 7 0 R >> >> >> >>',
+  '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+  '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 300] /Annots [4 0 R 5 0 R 6 0 R] /Contents 9 0 R /Resources << /Font << /Helv 7 0 R >> >> >>',
+  '<< /FT /Tx /T (name) /V (Ann) /Subtype /Widget /F 4 /Rect [120 230 360 250] /P 3 0 R /DA (/Helv 12 Tf 0 g) >>',
+  '<< /FT /Btn /T (agree) /V /Off /AS /Off /Subtype /Widget /F 4 /Rect [120 180 136 196] /P 3 0 R /AP << /N << /Yes 8 0 R /Off 10 0 R >> >> >>',
+  '<< /FT /Ch /Ff 131072 /T (colour) /V (Red) /Opt [(Red) (Green) (Blue)] /Subtype /Widget /F 4 /Rect [120 130 240 150] /P 3 0 R /DA (/Helv 12 Tf 0 g) >>',
+  '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>',
+  streamObject('/Type /XObject /Subtype /Form /BBox [0 0 16 16]', '0 0 0 rg 3 3 10 10 re f'),
+  streamObject(
+    '',
+    'BT /Helv 12 Tf 30 235 Td (Name) Tj 0 -50 Td (Agree) Tj 0 -50 Td (Colour) Tj ET',
+  ),
+  streamObject('/Type /XObject /Subtype /Form /BBox [0 0 16 16]', '0 g 0.5 0.5 15 15 re S'),
+];
+
+function streamObject(dict, data) {
+  return `<< ${dict} /Length ${data.length} >>\nstream\n${data}\nendstream`;
+}
+
+/** The form above at `folder/name.pdf`. */
+export function makeForm(folder, name) {
+  const body = FORM_OBJECTS.map((object, i) => `${i + 1} 0 obj\n${object}\nendobj\n`).join('');
+  const draft = join(folder, `${name}-draft.pdf`);
+  // No cross-reference table: qpdf finds the objects by scanning, as it does for damaged files.
+  writeFileSync(
+    draft,
+    `%PDF-1.7\n${body}trailer\n<< /Root 1 0 R /Size ${FORM_OBJECTS.length + 1} >>\n%%EOF\n`,
+  );
+  const out = join(folder, `${name}.pdf`);
+  execFileSync('qpdf', ['--warning-exit-0', '--no-warn', '--generate-appearances', draft, out]);
+  return out;
+}

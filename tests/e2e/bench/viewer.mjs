@@ -3,11 +3,12 @@
 // the memory of the app's processes while a manual is read through and while 12 tabs are open.
 // Prints medians; a benchmark, not a test: nothing here passes or fails on a figure.
 import { execFileSync, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { APP, clickWhenReady, launchAgain, startApp, waitFor } from '../harness.mjs';
+import { sampleMemory } from './memory.mjs';
 
 const data = resolve(
   process.env.PV_BENCH_DATA ?? join(import.meta.dirname, '../../../build/bench-data'),
@@ -93,60 +94,6 @@ const takeStall = (driver) =>
   driver.executeScript(
     'const l = window.__pvStall.longest; window.__pvStall.longest = 0; return l;',
   );
-
-// Proportional set size of the app and every process it started (web, network), in MB: shared
-// libraries are counted once across them, which resident size would not.
-function appProcesses(home) {
-  const all = readdirSync('/proc').filter((entry) => /^\d+$/.test(entry));
-  const parent = new Map();
-  let root = null;
-  for (const pid of all) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
-      parent.set(pid, stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (root === null && stat.includes('(parvelo-pdf)')) {
-        const environ = readFileSync(`/proc/${pid}/environ`, 'utf8');
-        if (environ.includes(`HOME=${home}\0`)) root = pid;
-      }
-    } catch {
-      // gone meanwhile
-    }
-  }
-  if (root === null) return [];
-  const family = new Set([root]);
-  for (let grew = true; grew;) {
-    grew = false;
-    for (const [pid, ppid] of parent) {
-      if (family.has(ppid) && !family.has(pid)) {
-        family.add(pid);
-        grew = true;
-      }
-    }
-  }
-  return [...family];
-}
-function memoryMb(home) {
-  let kb = 0;
-  for (const pid of appProcesses(home)) {
-    try {
-      const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      if (match) kb += Number(match[1]);
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return kb / 1024;
-}
-function sampleMemory(home) {
-  let peak = 0;
-  const timer = setInterval(() => {
-    peak = Math.max(peak, memoryMb(home));
-  }, 200);
-  return () => {
-    clearInterval(timer);
-    return Math.max(peak, memoryMb(home));
-  };
-}
 
 async function launchToFirstPage(args) {
   const start = performance.now();

@@ -26,10 +26,12 @@ after(async () => app?.stop());
 
 test('images become a new document, one page each, turned as asked', async () => {
   const { driver } = app;
-  // Two pictures drawn by the engine itself from a small PDF.
+  // Two pictures drawn by the engine itself from a small PDF; cwebp turns the second into WebP.
   const source = makePdf(folder, 'Pictures', ['First picture', 'Second picture']);
   execFileSync(pvpdf, ['render', source, '-w', '120', '-o', join(folder, 'picture-%d.png')]);
-  const pictures = [join(folder, 'picture-1.png'), join(folder, 'picture-2.png')];
+  const webp = join(folder, 'picture-2.webp');
+  execFileSync('cwebp', ['-quiet', '-lossless', join(folder, 'picture-2.png'), '-o', webp]);
+  const pictures = [join(folder, 'picture-1.png'), webp];
 
   // The home screen's tools view lists every tool, "Create" ones included.
   await clickWhenReady(driver, By.xpath('//button[starts-with(normalize-space(.), "All tools")]'));

@@ -2,9 +2,10 @@ import { useRef, useState } from 'react';
 import { releaseBlob } from '../../bridge/blobs';
 import { userMessage } from '../../shell/messages';
 import { measureContentBounds, type NormRect } from '../../shell/rendering';
-import { useDocument, type DocumentRecord } from '../../shell/store';
-import { PageViewer } from '../../shell/viewer';
+import { useDocument } from '../../shell/store';
 import { useBusy } from '../../shell/widgets';
+import { SurfaceViewer } from '../dock/SurfaceViewer';
+import type { PageSurfaceProps } from '../dock/types';
 import { useMounted } from '../dock/useMounted';
 import { CropDock } from './CropDock';
 import { CropOverlay } from './CropOverlay';
@@ -22,15 +23,7 @@ import '../dock/dock.css';
 import './crop.css';
 import { logFailure } from '../../bridge';
 
-export interface CropEditorProps {
-  doc: DocumentRecord;
-  zoom: number;
-  scrollTarget: number | null;
-  onScrollTarget(page: number | null): void;
-  onCurrentPage(page: number): void;
-  onPageCount(count: number): void;
-  onClose(): void;
-}
+export type CropEditorProps = PageSurfaceProps;
 
 /** One crop box, drawn over every page, applied to every page. */
 export function CropEditor(props: CropEditorProps) {
@@ -87,22 +80,13 @@ export function CropEditor(props: CropEditorProps) {
   };
 
   return (
-    <div className="crop-editor">
-      <div className="crop-view">
-        <PageViewer
-          renderer={doc.renderer}
-          revision={doc.rev}
-          zoom={props.zoom}
-          scrollTarget={props.scrollTarget}
-          onScrolled={() => props.onScrollTarget(null)}
-          onCurrentPage={props.onCurrentPage}
-          onPageCount={props.onPageCount}
-          isXfa={doc.isXfa}
-          overlay={(_, width, height) => (
-            <CropOverlay rect={rect} width={width} height={height} onChange={setRect} />
-          )}
-        />
-      </div>
+    <div className="page-surface">
+      <SurfaceViewer
+        surface={props}
+        overlay={(_, width, height) => (
+          <CropOverlay rect={rect} width={width} height={height} onChange={setRect} />
+        )}
+      />
       <CropDock
         error={error}
         busy={busy}

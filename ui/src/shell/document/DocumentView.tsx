@@ -1,6 +1,8 @@
 import { CropEditor } from '../../pdfops/crop/CropEditor';
 import { DOCK_PANEL_TOOLS } from '../../pdfops/dock/dockTools';
 import { ToolDock } from '../../pdfops/dock/ToolDock';
+import type { PageSurfaceProps } from '../../pdfops/dock/types';
+import { FormFiller } from '../../pdfops/forms/FormFiller';
 import { RotateEditor } from '../../pdfops/rotate/RotateEditor';
 import { useDocument, type DocumentRecord } from '../store';
 import { findTool, ToolRail, type RailGroup } from '../tools';
@@ -115,6 +117,16 @@ export function DocumentView(props: DocumentViewProps) {
     );
   }
 
+  const pageSurface: PageSurfaceProps = {
+    doc,
+    zoom: props.zoom,
+    scrollTarget: props.scrollTarget,
+    onScrollTarget: props.onScrollTarget,
+    onCurrentPage: props.onCurrentPage,
+    onPageCount: props.onPageCount,
+    onClose: props.onCloseSurface,
+  };
+
   return (
     <div className="document-view">
       <DocumentToolbar
@@ -153,16 +165,11 @@ export function DocumentView(props: DocumentViewProps) {
             onClose={props.onCloseSurface}
           />
         ) : props.surface?.kind === 'crop-editor' ? (
-          <CropEditor
-            key={`${doc.id}:${doc.rev}`}
-            doc={doc}
-            zoom={props.zoom}
-            scrollTarget={props.scrollTarget}
-            onScrollTarget={props.onScrollTarget}
-            onCurrentPage={props.onCurrentPage}
-            onPageCount={props.onPageCount}
-            onClose={props.onCloseSurface}
-          />
+          <CropEditor key={`${doc.id}:${doc.rev}`} {...pageSurface} />
+        ) : props.surface?.kind === 'form-filler' ? (
+          // Keyed by document, not revision: undo or redo keeps the filler, which reads the new
+          // version itself.
+          <FormFiller key={doc.id} {...pageSurface} />
         ) : props.surface ? (
           <SurfaceFrame title={toolName(props.surface.toolId)} onClose={props.onCloseSurface} />
         ) : (
