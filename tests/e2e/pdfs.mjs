@@ -26,3 +26,10 @@ export function encrypt(folder, source, password) {
   execFileSync('qpdf', ['--encrypt', password, 'owner-secret', '256', '--', source, out]);
   return out;
 }
+
+/** A copy of `source` whose pages are shown turned by `degrees` (a /Rotate entry). */
+export function rotated(folder, source, degrees) {
+  const out = join(folder, `rotated-${degrees}.pdf`);
+  execFileSync('qpdf', [`--rotate=+${degrees}`, '--', source, out]);
+  return out;
+}
