@@ -258,5 +258,12 @@ describe('the markup editor in mode "sign"', () => {
     expect(wide).toBeCloseTo(26, 9);
     // Not kept on the page when placed, and 0.42 as high as wide on screen.
     expect((parseFloat(placed.style.height) / 100) * height).toBeCloseTo(0.42 * 0.26 * width, 6);
+
+    // After "Clear" nothing is placed, and the stored signature stays for the next run.
+    const pad = within(document.querySelector<HTMLElement>('.signature-pad')!);
+    fireEvent.click(pad.getByRole('button', { name: 'Clear' }));
+    fireEvent.pointerDown(second.overlays()[0]!, second.at(0.1, 0.1));
+    expect(second.overlays()[0]!.querySelectorAll('.markup-image')).toHaveLength(1);
+    expect(host.calls('config_set')).toEqual([]);
   });
 });
