@@ -1,4 +1,5 @@
 import { useEffect, useReducer, useRef, useState } from 'react';
+import { logFailure } from '../../bridge';
 import { releaseBlob, type BlobHandle } from '../../bridge/blobs';
 import { userMessage } from '../../shell/messages';
 import { useDocument, type DocumentRecord } from '../../shell/store';
@@ -35,10 +36,6 @@ export interface MarkupEditorProps {
 }
 
 export const SAVE_FAILED = 'Could not save your changes.';
-
-function logFailure(error: unknown): void {
-  console.error(error);
-}
 
 /** Whether the keyboard is typing somewhere, where Delete and Backspace belong to the field. */
 function typingInField(): boolean {

@@ -1,4 +1,5 @@
 import { useEffect, useId, useRef, useState, type PointerEvent } from 'react';
+import { logFailure } from '../../bridge';
 import { pickFiles } from '../../bridge/dialogs';
 import { Note } from '../../shell/widgets';
 import {
@@ -56,7 +57,7 @@ export function SignaturePad({ startPicture, onSignature }: SignaturePadProps) {
         drawFitted(context, picture);
       },
       // A stored picture that cannot be decoded leaves the pad as it was.
-      (failure: unknown) => console.error(failure),
+      logFailure,
     );
     return () => {
       current = false;
@@ -119,7 +120,7 @@ export function SignaturePad({ startPicture, onSignature }: SignaturePadProps) {
       drawFitted(context, picture);
       report.current(canvas.current.toDataURL('image/png'));
     } catch (failure) {
-      console.error(failure);
+      logFailure(failure);
       setError(UNREADABLE_IMAGE);
     }
   };
