@@ -26,7 +26,9 @@
 #include "pv/files.h"
 #include "pv/images.h"
 #include "pv/marking.h"
+#include "pv/markup.h"
 #include "pv/page_lists.h"
+#include "pv/redaction.h"
 #include "pv/render.h"
 #include "pv/text.h"
 #include "pv/xfa.h"
@@ -67,6 +69,14 @@ Commands:
   compress FILE [--strong] -o OUT      every page as one JPEG picture: 1400 px wide at
                                        quality 0.72, or 1000 px at 0.55 with --strong;
                                        the result has no text
+  markup FILE --records JSON -o OUT    text, images, pen strokes and highlights from the
+                                       markup records in the file JSON (a list of objects
+                                       with kind "text", "image", "draw" or "highlight")
+  redact FILE --box PAGE:NX,NY,NW,NH... -o OUT
+                                       every page with a box becomes a picture of itself
+                                       with the boxes blacked out, then the result is
+                                       checked: no text, no other image and no note may
+                                       remain on those pages (exit 1 if any does)
 
 Options:
   -p, --pages LIST    pages like "1-3, 5" (1-based)
@@ -79,6 +89,9 @@ Options:
       --box NX,NY,NW,NH
                       crop box, four fractions from 0 to 1
       --strong        compress harder
+      --records JSON  markup records file
+      --box PAGE:NX,NY,NW,NH
+                      (redact, repeatable) a box on page PAGE (1-based)
   -o, --output PATH   where to write the result
       --password PW   password of an encrypted FILE (info, render, text, find)
       --time-limit S  text and find give up after S seconds (default 30; 0: never)
@@ -99,6 +112,8 @@ struct Options {
   std::optional<std::string> password;
   std::optional<std::string> text;
   std::optional<pv::NormRect> box;
+  std::vector<pv::RedactionBox> redactions;
+  std::optional<std::string> records;
   pv::BatesOptions bates;
   bool strong = false;
   int width = 1600;
@@ -178,7 +193,18 @@ Options parseArguments(int argc, char** argv) {
       options.bates.start = parseNumber(value(), "the start");
       if (options.bates.start < 0) throw UsageError("the start must be 0 or more");
     } else if (arg == "--box") {
-      options.box = parseBox(value());
+      const std::string box = value();
+      const auto colon = box.find(':');
+      if (colon == std::string::npos) {
+        options.box = parseBox(box);
+      } else {
+        const int page = parseNumber(box.substr(0, colon), "the page");
+        if (page < 1) throw UsageError("pages are numbered from 1");
+        const auto rect = parseBox(box.substr(colon + 1));
+        options.redactions.push_back({page - 1, rect.nx, rect.ny, rect.nw, rect.nh});
+      }
+    } else if (arg == "--records") {
+      options.records = value();
     } else if (arg == "--strong") {
       options.strong = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -427,6 +453,26 @@ int run(const Options& o) {
     need(o, Files::One, true);
     writeFile(*o.output, pv::compressPages(readFile(o.files[0]),
                                            o.strong ? pv::kCompressStrong : pv::kCompressLight));
+  } else if (o.command == "markup") {
+    need(o, Files::One, true);
+    if (!o.records) throw UsageError("markup needs --records JSON");
+    const auto json = readFile(*o.records);
+    const auto records =
+        pv::parseMarkupRecords(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
+    writeFile(*o.output, pv::applyMarkup(readFile(o.files[0]), records));
+  } else if (o.command == "redact") {
+    need(o, Files::One, true);
+    if (o.redactions.empty() || o.box) throw UsageError("redact needs boxes as --box PAGE:NX,NY,NW,NH");
+    const MappedFile file(o.files[0]);
+    const auto result = pv::redactPages(file.view(), o.redactions);
+    const auto check = pv::verifyRedaction(result, o.redactions);
+    std::printf("text spans left: %d\nother images left: %d\nannotations left: %d\n", check.spans,
+                check.strayImages, check.annotations);
+    if (!check.passed) {
+      std::cerr << "pvpdf: Redaction check failed. Some text was still readable. Nothing was saved.\n";
+      return 1;
+    }
+    writeFile(*o.output, result);
   } else {
     throw UsageError("unknown command " + o.command);
   }

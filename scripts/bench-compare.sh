@@ -80,3 +80,29 @@ row "stamp 1000 pages" "$ours" "$(rewrite)" "qpdf rewrite"
 # at the same width to PNG.
 ours=$(median "$pvpdf" compress "$data/text100.pdf" -o "$out/c.pdf")
 row "compress light 100 pages" "$ours" "$(median mutool draw -w 1400 -o "$out/c-%d.png" "$data/text100.pdf")" "mutool draw 1400 PNG"
+
+# Redacting one page of a manual should cost what drawing that page and copying the document
+# cost; `pvpdf redact` also runs the check.
+ours=$(median "$pvpdf" redact "$data/a500.pdf" --box 250:0.1,0.1,0.5,0.1 -o "$out/rd.pdf")
+peer=$(median sh -c "mutool draw -r 144 -o '$out/rd.png' '$data/a500.pdf' 250 && '$pvpdf' extract '$data/a500.pdf' -p 1-500 -o '$out/rd2.pdf'")
+row "redact 1 page of 500" "$ours" "$peer" "mutool draw+pvpdf extr."
+
+# Fifty markup items (a signature picture among them) over a manual, against qpdf rewriting it.
+"$pvpdf" render "$data/r-intro.pdf" -p 1 -w 260 -o "$out/sig.png" >/dev/null
+sig=$(base64 -w0 "$out/sig.png")
+{
+  printf '['
+  for i in $(seq 0 49); do
+    [ "$i" -gt 0 ] && printf ','
+    page=$((i * 10))
+    case $((i % 5)) in
+      0) printf '{"kind":"image","page":%d,"nx":0.6,"ny":0.8,"nw":0.26,"nh":0.08,"dataUrl":"data:image/png;base64,%s"}' "$page" "$sig" ;;
+      1|2) printf '{"kind":"text","page":%d,"nx":0.1,"ny":0.05,"text":"Reviewed, see note %d","size":14,"color":"#e03131"}' "$page" "$i" ;;
+      3) printf '{"kind":"highlight","page":%d,"color":"#ffd43b","size":14,"points":[{"nx":0.1,"ny":0.3},{"nx":0.7,"ny":0.3}]}' "$page" ;;
+      *) printf '{"kind":"draw","page":%d,"color":"#e03131","size":2.2,"points":[{"nx":0.2,"ny":0.5},{"nx":0.3,"ny":0.52},{"nx":0.4,"ny":0.5}]}' "$page" ;;
+    esac
+  done
+  printf ']'
+} >"$out/records.json"
+ours=$(median "$pvpdf" markup "$data/a500.pdf" --records "$out/records.json" -o "$out/mk.pdf")
+row "markup 50 items 500 pages" "$ours" "$(median qpdf --object-streams=generate "$data/a500.pdf" "$out/mk2.pdf")" "qpdf rewrite"

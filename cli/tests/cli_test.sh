@@ -144,6 +144,29 @@ status=$?
 [ "$(ls -A "$work/outputs" | tr '\n' ' ')" = "link.pdf result.pdf " ] || { echo "FAIL: a failed write left $(ls -A "$work/outputs")"; failures=$((failures + 1)); }
 [ "$(qpdf --show-npages "$work/outputs/result.pdf")" = 1 ] || { echo "FAIL: a failed write damaged the previous file"; failures=$((failures + 1)); }
 
+# Markup from a records file, and redaction with its check.
+cat >"$work/records.json" <<'JSON'
+[{"id": "m1", "kind": "text", "page": 1, "nx": 0.1, "ny": 0.1, "text": "Approved", "size": 14,
+  "color": "#e03131", "family": "times"},
+ {"kind": "highlight", "page": 0, "color": "#ffd43b", "size": 20,
+  "points": [{"nx": 0.1, "ny": 0.4}, {"nx": 0.6, "ny": 0.4}]}]
+JSON
+check "markup" 0 "$pvpdf" markup "$work/doc.pdf" --records "$work/records.json" -o "$work/marked.pdf"
+sound "markup" "$work/marked.pdf"
+check "marked-up text" 0 "$pvpdf" text "$work/marked.pdf"
+has "markup text written" "Approved" "$work/out"
+check "markup without records" 2 "$pvpdf" markup "$work/doc.pdf" -o "$work/x.pdf"
+echo '[{"kind": "box", "page": 0}]' >"$work/bad.json"
+check "markup of an unknown kind" 1 "$pvpdf" markup "$work/doc.pdf" --records "$work/bad.json" -o "$work/x.pdf"
+check "redact" 0 "$pvpdf" redact "$work/doc.pdf" --box 2:0.05,0.3,0.5,0.2 -o "$work/redacted.pdf"
+has "redact reports the check" "text spans left: 0" "$work/out"
+sound "redact" "$work/redacted.pdf"
+check "redacted text" 0 "$pvpdf" text "$work/redacted.pdf"
+has "page 1 keeps its text" "page 1 needle" "$work/out"
+grep -q "page 2 needle" "$work/out" && { echo "FAIL: page 2 still has its text"; failures=$((failures + 1)); }
+check "redact without a page" 2 "$pvpdf" redact "$work/doc.pdf" --box 0.1,0.1,0.2,0.2 -o "$work/x.pdf"
+check "redact page 0" 2 "$pvpdf" redact "$work/doc.pdf" --box 0:0.1,0.1,0.2,0.2 -o "$work/x.pdf"
+
 check "help" 0 "$pvpdf" --help
 has "help lists the page tools" "watermark FILE -t TEXT -o OUT" "$work/out"
 check "no command" 2 "$pvpdf"

@@ -11,6 +11,8 @@
 #include "pv/assembly.h"
 #include "pv/compress.h"
 #include "pv/marking.h"
+#include "pv/markup.h"
+#include "pv/redaction.h"
 #include "pv/render.h"
 #include "pv/text.h"
 
@@ -107,6 +109,65 @@ void compressLight100(benchmark::State& state) {
   }
 }
 BENCHMARK(compressLight100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Redaction of one page of a manual: a render of that page, a copy of the rest and the check.
+void redactOnePageOf500(benchmark::State& state) {
+  const std::vector<pv::RedactionBox> boxes = {{249, 0.1, 0.1, 0.5, 0.1}};
+  for (auto _ : state) {
+    const auto result = pv::redactPages(*input("a500.pdf"), boxes);
+    if (!pv::verifyRedaction(result, boxes).passed) state.SkipWithError("the check failed");
+  }
+}
+BENCHMARK(redactOnePageOf500)->Unit(benchmark::kMillisecond);
+
+// Fifty editor items spread over a manual, a signature among them; the peer is qpdf rewriting
+// the same document.
+void markup50On500(benchmark::State& state) {
+  const auto signature = pv::DocumentRenderer::open(input("r-intro.pdf"), 260)->render(0, 260);
+  static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string url = "data:image/png;base64,";
+  for (std::size_t i = 0; i < signature.size(); i += 3) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 3; ++k) v = (v << 8) | (i + k < signature.size() ? signature[i + k] : 0);
+    for (std::size_t k = 0; k < 4; ++k) {
+      url += i + k <= signature.size() ? alphabet[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+  }
+  std::vector<pv::MarkupRecord> records;
+  for (int i = 0; i < 50; ++i) {
+    pv::MarkupRecord r;
+    r.page = i * 10;
+    r.color = "#e03131";
+    switch (i % 5) {
+      case 0:
+        r.kind = pv::MarkupRecord::Kind::Image;
+        r.nx = 0.6, r.ny = 0.8, r.nw = 0.26, r.nh = 0.08;
+        r.dataUrl = url;
+        break;
+      case 1:
+      case 2:
+        r.kind = pv::MarkupRecord::Kind::Text;
+        r.nx = 0.1, r.ny = 0.05;
+        r.text = "Reviewed, see note " + std::to_string(i);
+        r.size = 14;
+        break;
+      case 3:
+        r.kind = pv::MarkupRecord::Kind::Highlight;
+        r.points = {{0.1, 0.3}, {0.7, 0.3}};
+        r.size = 14;
+        r.color = "#ffd43b";
+        break;
+      default:
+        r.kind = pv::MarkupRecord::Kind::Draw;
+        for (int k = 0; k < 40; ++k) r.points.push_back({0.2 + k * 0.01, 0.5 + (k % 2) * 0.01});
+        r.size = 2.2;
+        break;
+    }
+    records.push_back(std::move(r));
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(pv::applyMarkup(*input("a500.pdf"), records));
+}
+BENCHMARK(markup50On500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 // Hostile bytes through the reading side of the engine and every page operation: open, draw the
-// first page, read the text, then merge, extract, reverse, rotate and rebuild, re-opening each
-// result with MuPDF and with qpdf. Every input must end in a result or a pv::Error; a crash, a
+// first page, read the text, then merge, extract, reverse, rotate and rebuild, markup and
+// redaction, re-opening each result with MuPDF and with qpdf. Every input must end in a result or a pv::Error; a crash, a
 // hang, another exception, a result with the wrong number of pages or a stream holding bytes
 // its source never had is a bug.
 //
@@ -23,6 +23,8 @@
 
 #include "pv/assembly.h"
 #include "pv/error.h"
+#include "pv/markup.h"
+#include "pv/redaction.h"
 #include "pv/render.h"
 #include "pv/text.h"
 
@@ -42,7 +44,8 @@ constexpr int kRenderLimitMs = 10000;
 }
 
 // Re-opens a result with both readers: each must find `pages` pages, and every stream we copied
-// must hold bytes found in the source, never the source's neighbouring objects.
+// must hold bytes found in the source, never the source's neighbouring objects. Operations that
+// draw streams of their own are checked with an empty `source`.
 void checkResult(const char* operation, const pv::Bytes& result, int pages, std::string_view source) {
   const std::string name(operation);
   int mupdfPages = -1;
@@ -65,7 +68,7 @@ void checkResult(const char* operation, const pv::Bytes& result, int pages, std:
       if (dict.getKey("/Type").isNameAndEquals("/ObjStm") || dict.getKey("/Type").isNameAndEquals("/XRef")) continue;
       const auto raw = object.getRawStreamData();
       const std::string_view bytes(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
-      if (!bytes.empty() && source.find(bytes) == std::string_view::npos) {
+      if (!source.empty() && !bytes.empty() && source.find(bytes) == std::string_view::npos) {
         bug(name + ": a stream holds bytes its source does not have");
       }
     }
@@ -109,6 +112,32 @@ void pageOperations(const pv::Bytes& bytes) {
     }
     // A document without pages is saved with one blank page.
     checkResult(op.name, result, op.pages <= 0 ? 1 : op.pages, source);
+  }
+
+  // Markup and redaction write streams of their own. Markup edits the pages qpdf finds, which on
+  // a damaged tree may be other than MuPDF's count: both readers must agree on its result.
+  pv::MarkupRecord text;
+  text.text = "fuzz";
+  text.size = 12;
+  text.color = "#e03131";
+  pv::MarkupRecord line;
+  line.kind = pv::MarkupRecord::Kind::Highlight;
+  line.points = {{0.1, 0.5}, {0.9, 0.5}};
+  line.size = 10;
+  line.color = "#ffd43b";
+  try {
+    const auto marked = pv::applyMarkup(bytes, {text, line});
+    checkResult("markup", marked, pv::countPages(marked), {});
+  } catch (const pv::Error&) {
+  }
+  try {
+    const std::vector<pv::RedactionBox> boxes = {{0, 0.1, 0.1, 0.5, 0.2}};
+    const auto redacted = pv::redactPages(bytes, boxes);
+    checkResult("redact", redacted, count <= 0 ? 1 : count, {});
+    if (count > 0 && pv::verifyRedaction(redacted, boxes).spans != 0) {
+      bug("redact: text remains on the redacted page");
+    }
+  } catch (const pv::Error&) {
   }
 }
 

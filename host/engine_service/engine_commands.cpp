@@ -15,6 +15,8 @@
 #include "pv/images.h"
 #include "pv/metadata.h"
 #include "pv/marking.h"
+#include "pv/markup.h"
+#include "pv/redaction.h"
 #include "pv/render.h"
 #include "pv/text.h"
 #include "pv/xfa.h"
@@ -260,6 +262,20 @@ std::function<std::optional<NormRect>(int)> rectsOf(const json& rectFor) {
     return index < static_cast<int>(rects.size()) ? rects[static_cast<std::size_t>(index)]
                                                   : std::nullopt;
   };
+}
+
+// Redaction boxes: objects with a page index and the four fractions of the page as shown.
+std::vector<RedactionBox> boxesOf(const json& values) {
+  if (!values.is_array()) throw Error(Error::Kind::InvalidArgument, "boxes must be a list");
+  std::vector<RedactionBox> boxes;
+  for (const auto& value : values) {
+    if (!value.is_object() || !value.contains("page") || !value["page"].is_number_integer()) {
+      throw Error(Error::Kind::InvalidArgument, "a redaction box needs a whole page number");
+    }
+    const NormRect rect = rectOf(value);
+    boxes.push_back({value["page"].get<int>(), rect.nx, rect.ny, rect.nw, rect.nh});
+  }
+  return boxes;
 }
 
 }  // namespace
@@ -572,6 +588,26 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
 
   set.add({"pdf_is_xfa", {id}, RunOn::Engine, guarded([&blobs](const Request& r) {
              return Reply::json(isXfa(*blob(blobs, r.args["id"])));
+           })});
+
+  set.add({"pdf_apply_markup", {id, {"records", ArgType::Array}}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             const auto records = parseMarkupRecords(r.args["records"].dump());
+             return Reply::json(handle(blobs, applyMarkup(*input, records)));
+           })});
+
+  set.add({"pdf_redact_pages", {id, {"boxes", ArgType::Array}}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             return Reply::json(handle(blobs, redactPages(*input, boxesOf(r.args["boxes"]))));
+           })});
+
+  set.add({"pdf_verify_redaction", {id, {"boxes", ArgType::Array}}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             const auto check = verifyRedaction(*input, boxesOf(r.args["boxes"]));
+             return Reply::json({{"passed", check.passed}, {"spans", check.spans}});
            })});
 }
 

@@ -163,3 +163,39 @@ TEST_F(EngineCommandsTest, MetadataAndFormCommandsAnswerInThePagesShapes) {
 
 }  // namespace
 }  // namespace pv
+
+namespace pv {
+namespace {
+
+// The markup editor's and the redaction tool's calls, in the shapes the page sends.
+TEST_F(EngineCommandsTest, MarkupAndRedactionAnswerWithNewDocumentsAndTheCheck) {
+  const auto id = put(test::makePdf(2, "secret"));
+  const json records = json::array(
+      {{{"id", "m0"}, {"kind", "text"}, {"page", 1}, {"nx", 0.1}, {"ny", 0.5}, {"text", "Signed"},
+        {"size", 14}, {"color", "#000000"}, {"family", "helvetica"}},
+       {{"kind", "highlight"}, {"page", 0}, {"color", "#ffd43b"}, {"size", 20},
+        {"points", json::array({{{"nx", 0.1}, {"ny", 0.2}}, {{"nx", 0.6}, {"ny", 0.2}}})}}});
+  const Reply marked = call("pdf_apply_markup", {{"id", id}, {"records", records}});
+  ASSERT_EQ(marked.kind, Reply::Kind::Json) << marked.message;
+  const auto markedId = marked.value["id"].get<std::uint64_t>();
+  const Reply text = call("pdf_extract_text", {{"id", markedId}});
+  EXPECT_NE(text.value["pages"][1]["text"].get<std::string>().find("Signed"), std::string::npos);
+
+  const Reply outside = call("pdf_apply_markup",
+                             {{"id", id}, {"records", json::array({{{"kind", "text"}, {"page", 0},
+                               {"nx", 0}, {"ny", 0}, {"text", "日本"}, {"size", 12}, {"color", "#000"}}})}});
+  EXPECT_EQ(outside.message.rfind("[invalid-argument] ", 0), 0u) << outside.message;
+
+  const json boxes = json::array({{{"page", 0}, {"nx", 0.1}, {"ny", 0.1}, {"nw", 0.3}, {"nh", 0.1}}});
+  const Reply redacted = call("pdf_redact_pages", {{"id", markedId}, {"boxes", boxes}});
+  ASSERT_EQ(redacted.kind, Reply::Kind::Json) << redacted.message;
+  const Reply passed = call("pdf_verify_redaction", {{"id", redacted.value["id"]}, {"boxes", boxes}});
+  EXPECT_EQ(passed.value, (json{{"passed", true}, {"spans", 0}}));
+  const Reply failed = call("pdf_verify_redaction", {{"id", id}, {"boxes", boxes}});
+  EXPECT_EQ(failed.value, (json{{"passed", false}, {"spans", 1}}));
+  const Reply badBox = call("pdf_redact_pages", {{"id", id}, {"boxes", json::array({{{"page", 0}}})}});
+  EXPECT_EQ(badBox.message.rfind("[invalid-argument] ", 0), 0u) << badBox.message;
+}
+
+}  // namespace
+}  // namespace pv

@@ -64,6 +64,9 @@ struct TextOptions {
   std::optional<std::string> password;  // for an encrypted document
   int timeLimitMs = kTextTimeLimitMs;   // 0 or less: no limit
   TextCancel* cancel = nullptr;         // when given, stops the call early
+  // When given, only these pages (zero-based) are read; the others come back with their size
+  // and no text.
+  std::optional<std::vector<int>> onlyPages;
 };
 
 // Every page's text at the scale that makes each page `width` pixels wide, with the text of

@@ -1,6 +1,5 @@
 #include "pv/marking.h"
 
-#include <zlib.h>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
@@ -10,6 +9,7 @@
 #include <set>
 
 #include "fonts/standard_font.h"
+#include "ops/page_overlay.h"
 #include "ops/qpdf_guard.h"
 #include "pdf/qpdf_document.h"
 #include "pv/error.h"
@@ -20,6 +20,8 @@ namespace pv {
 namespace {
 
 using fonts::FontMetrics;
+using ops::frameOf;
+using ops::PageFrame;
 
 constexpr double kCos45 = 0.70710678118654752440;
 
@@ -275,114 +277,6 @@ struct Names {
   std::string opacity;
 };
 
-// Where marks go on one page: its visible box (the CropBox within the MediaBox) turned upright
-// as the viewer shows it. Marks are laid out on a w × h page with the origin at its lower-left
-// corner; `toUser` takes those coordinates into the page's own user space.
-struct PageFrame {
-  double w = 0;
-  double h = 0;
-  double toUser[6] = {1, 0, 0, 1, 0, 0};
-};
-
-using Rectangle = QPDFObjectHandle::Rectangle;
-
-std::optional<Rectangle> finiteBox(QPDFObjectHandle box) {
-  if (!box.isRectangle()) return std::nullopt;
-  const auto r = box.getArrayAsRectangle();
-  if (!std::isfinite(r.llx) || !std::isfinite(r.lly) || !std::isfinite(r.urx) ||
-      !std::isfinite(r.ury)) {
-    return std::nullopt;
-  }
-  return Rectangle(std::min(r.llx, r.urx), std::min(r.lly, r.ury), std::max(r.llx, r.urx),
-                   std::max(r.lly, r.ury));
-}
-
-std::string pageName(int index) { return "page " + pdf::formatInteger(index + 1); }
-
-PageFrame frameOf(QPDFObjectHandle page, int index) {
-  QPDFPageObjectHelper helper(page);
-  const auto media = finiteBox(helper.getAttribute("/MediaBox", false));
-  if (!media) throw Error(Error::Kind::Parse, pageName(index) + " has no usable MediaBox");
-  // A CropBox that does not overlap the MediaBox is ignored, as viewers do.
-  Rectangle box = *media;
-  if (const auto crop = finiteBox(helper.getAttribute("/CropBox", false))) {
-    const Rectangle cut(std::max(media->llx, crop->llx), std::max(media->lly, crop->lly),
-                        std::min(media->urx, crop->urx), std::min(media->ury, crop->ury));
-    if (cut.llx < cut.urx && cut.lly < cut.ury) box = cut;
-  }
-  const double boxW = box.urx - box.llx;
-  const double boxH = box.ury - box.lly;
-  if (!std::isfinite(boxW) || !std::isfinite(boxH)) {
-    throw Error(Error::Kind::Parse, pageName(index) + " has an unusable MediaBox");
-  }
-  // The viewer turns the page clockwise by /Rotate; the matrices turn the upright layout back.
-  const int rotate = ((pdf::currentRotation(page) % 360) + 360) % 360;
-  switch (rotate) {
-    case 90:
-      return {boxH, boxW, {0, 1, -1, 0, box.urx, box.lly}};
-    case 180:
-      return {boxW, boxH, {-1, 0, 0, -1, box.urx, box.ury}};
-    case 270:
-      return {boxH, boxW, {0, -1, 1, 0, box.llx, box.ury}};
-    default:
-      return {boxW, boxH, {1, 0, 0, 1, box.llx, box.lly}};
-  }
-}
-
-// The page's marks in the frame's coordinates, placed on the page.
-std::string framed(const PageFrame& frame, std::string marks) {
-  const double identity[6] = {1, 0, 0, 1, 0, 0};
-  if (std::equal(std::begin(frame.toUser), std::end(frame.toUser), identity)) return marks;
-  std::string out = "q\n";
-  for (const double value : frame.toUser) out += num(value) + " ";
-  out += "cm\n" + marks + "Q\n";
-  return out;
-}
-
-// Compresses the mark streams with one deflate state for the whole document. Left to the writer,
-// every small stream gets a compressor of its own, and setting those up took a third of the time
-// of marking a 1000-page document (150 of 465 ms).
-class Deflater {
- public:
-  Deflater() {
-    if (deflateInit(&stream_, Z_DEFAULT_COMPRESSION) != Z_OK) {
-      throw Error(Error::Kind::Internal, "cannot start the deflate compressor");
-    }
-  }
-  ~Deflater() { deflateEnd(&stream_); }
-  Deflater(const Deflater&) = delete;
-  Deflater& operator=(const Deflater&) = delete;
-
-  std::string compress(const std::string& data) {
-    deflateReset(&stream_);
-    std::string out(deflateBound(&stream_, static_cast<uLong>(data.size())), '\0');
-    // zlib's input pointer is not const, but deflate only reads through it.
-    stream_.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream_.avail_in = static_cast<uInt>(data.size());
-    stream_.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream_.avail_out = static_cast<uInt>(out.size());
-    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) {
-      throw Error(Error::Kind::Internal, "cannot compress a content stream");
-    }
-    out.resize(stream_.total_out);
-    return out;
-  }
-
- private:
-  z_stream stream_{};
-};
-
-// The page, or the page-tree node it inherits /Resources from; null when neither has any.
-QPDFObjectHandle resourceOwner(QPDFObjectHandle page) {
-  std::set<QPDFObjGen> seen;
-  for (auto node = page; node.isDictionary(); node = node.getKey("/Parent")) {
-    if (node.hasKey("/Resources")) return node;
-    // A /Parent chain that loops is damage; such a page has no resources to inherit.
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) break;
-  }
-  return QPDFObjectHandle::newNull();
-}
-
 // Adds marks to pages of one document. The font and opacity objects are made once per document
 // and shared by every page; so are the two streams that wrap the old content in q … Q.
 class MarkWriter {
@@ -391,7 +285,7 @@ class MarkWriter {
 
   // Gives the page resources for its marks and returns their names.
   Names prepare(QPDFObjectHandle page) {
-    auto owner = resourceOwner(page);
+    auto owner = ops::resourceOwner(page);
     auto resources = owner.isDictionary() ? owner.getKey("/Resources") : owner;
     // Pages that share one resource dictionary keep sharing one, with our entries added. A
     // direct dictionary that pages inherit from the page tree is shared too: a copy per page
@@ -418,9 +312,9 @@ class MarkWriter {
     auto fresh =
         resources.isDictionary() ? resources.shallowCopy() : QPDFObjectHandle::newDictionary();
     Names names;
-    if (needs_.regular) names.regular = addResource(fresh, "/Font", "PvHelv", font(Face::Regular));
-    if (needs_.bold) names.bold = addResource(fresh, "/Font", "PvHelvB", font(Face::Bold));
-    if (needs_.opacityKey) names.opacity = addResource(fresh, "/ExtGState", "PvGS", opacity());
+    if (needs_.regular) names.regular = ops::addResource(fresh, "/Font", "PvHelv", font(Face::Regular));
+    if (needs_.bold) names.bold = ops::addResource(fresh, "/Font", "PvHelvB", font(Face::Bold));
+    if (needs_.opacityKey) names.opacity = ops::addResource(fresh, "/ExtGState", "PvGS", opacity());
     if (shared) {
       fresh = pdf_.makeIndirectObject(fresh);
       shared_.emplace(*sharedAs, std::make_pair(fresh, names));
@@ -430,51 +324,15 @@ class MarkWriter {
   }
 
   // Wraps the page's content in q … Q and appends `marks` as a stream of its own.
-  void append(QPDFObjectHandle page, const std::string& marks) {
-    if (!save_.isInitialized()) {
-      save_ = QPDFObjectHandle::newStream(&pdf_, "q\n");
-      restore_ = QPDFObjectHandle::newStream(&pdf_, "\nQ\n");
-    }
-    auto contents = QPDFObjectHandle::newArray();
-    contents.appendItem(save_);
-    // Only streams draw; anything else a damaged /Contents holds would make the result invalid.
-    auto old = page.getKey("/Contents");
-    if (old.isArray()) {
-      for (int i = 0; i < old.getArrayNItems(); ++i) {
-        if (old.getArrayItem(i).isStream()) contents.appendItem(old.getArrayItem(i));
-      }
-    } else if (old.isStream()) {
-      contents.appendItem(old);
-    }
-    contents.appendItem(restore_);
-    auto stream = QPDFObjectHandle::newStream(&pdf_);
-    stream.replaceStreamData(deflater_.compress(marks), QPDFObjectHandle::newName("/FlateDecode"),
-                             QPDFObjectHandle::newNull());
-    contents.appendItem(stream);
-    page.replaceKey("/Contents", contents);
-  }
+  void append(QPDFObjectHandle page, const std::string& marks) { overlay_.append(page, marks); }
 
  private:
-  static std::string addResource(QPDFObjectHandle resources, const char* category,
-                                 const std::string& base, QPDFObjectHandle object) {
-    auto existing = resources.getKey(category);
-    auto dict =
-        existing.isDictionary() ? existing.shallowCopy() : QPDFObjectHandle::newDictionary();
-    std::string name = base;
-    for (int n = 1; dict.hasKey("/" + name); ++n) name = base + pdf::formatInteger(n);
-    dict.replaceKey("/" + name, object);
-    resources.replaceKey(category, dict);
-    return name;
-  }
-
   QPDFObjectHandle font(Face face) {
     auto& slot = face == Face::Regular ? regular_ : bold_;
     if (!slot.isInitialized()) {
       const char* base =
           face == Face::Regular ? fonts::kHelvetica.baseFont : fonts::kHelveticaBold.baseFont;
-      slot = pdf_.makeIndirectObject(
-          QPDFObjectHandle::parse(std::string("<< /Type /Font /Subtype /Type1 /BaseFont /") + base +
-                                  " /Encoding /WinAnsiEncoding >>"));
+      slot = ops::standardFont(pdf_, base);
     }
     return slot;
   }
@@ -494,10 +352,8 @@ class MarkWriter {
   QPDFObjectHandle regular_;
   QPDFObjectHandle bold_;
   QPDFObjectHandle opacity_;
-  QPDFObjectHandle save_;
-  QPDFObjectHandle restore_;
   std::map<QPDFObjGen, std::pair<QPDFObjectHandle, Names>> shared_;
-  Deflater deflater_;
+  ops::OverlayWriter overlay_{pdf_};
 };
 
 // One line of text as its own q … Q text object: fill colour, font and size, text matrix, text.
@@ -533,7 +389,7 @@ Bytes markPages(ByteView input, pdf::LoadMode mode, Needs needs, Draw draw) {
       QPDFObjectHandle page = pages[static_cast<std::size_t>(i)];
       const PageFrame frame = frameOf(page, i);
       const Names names = writer.prepare(page);
-      writer.append(page, framed(frame, draw(i, count, frame, names)));
+      writer.append(page, ops::framed(frame, draw(i, count, frame, names)));
     }
     return finish(*pdf, mode == pdf::LoadMode::Lenient);
   });

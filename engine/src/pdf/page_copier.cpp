@@ -17,9 +17,14 @@ std::string a4Box() {
   return "[0 0 " + formatReal(kBlankPageWidth) + " " + formatReal(kBlankPageHeight) + "]";
 }
 
-std::string informationText(const std::string& now) {
-  return "<</Producer" + literalString(kProducer) + "/Creator" + literalString(kProducer) +
-         "/CreationDate" + literalString(now) + "/ModDate" + literalString(now) + ">>";
+std::string informationText(const std::string& now,
+                            NewInformation information = NewInformation::Stamped) {
+  const std::string dates = "/CreationDate" + literalString(now) + "/ModDate" + literalString(now);
+  if (information == NewInformation::Blanked) {
+    return "<</Title()/Author()/Subject()/Keywords()/Producer()/Creator()" + dates + ">>";
+  }
+  return "<</Producer" + literalString(kProducer) + "/Creator" + literalString(kProducer) + dates +
+         ">>";
 }
 
 std::string treeText(const std::vector<int>& kids) {
@@ -125,7 +130,7 @@ void leaveAnnotationsBehind(ObjectCopier& copier, int s, const MupdfDocument& so
 }  // namespace
 
 Bytes writePageCopies(const std::vector<PageCopy>& pages, const std::string& now,
-                      const std::array<unsigned char, 16>& fileId) {
+                      const std::array<unsigned char, 16>& fileId, NewInformation information) {
   int version = 15;
   std::size_t expectedSize = 64 * 1024;
   std::vector<const MupdfDocument*> documents;
@@ -184,7 +189,7 @@ Bytes writePageCopies(const std::vector<PageCopy>& pages, const std::string& now
   out.packed(catalogNum, "<</Type/Catalog/Pages " + formatInteger(treeNum) + " 0 R" +
                              layerSettings(copier, static_cast<int>(documents.size())) + ">>");
   out.packed(treeNum, treeText(kids));
-  out.packed(infoNum, informationText(now));
+  out.packed(infoNum, informationText(now, information));
   return out.finish(catalogNum, infoNum, {},  fileId);
 }
 

@@ -9,6 +9,12 @@
 
 namespace pv::pdf {
 
+// What a new document's information dictionary says besides the two dates `now`.
+enum class NewInformation {
+  Stamped,  // Producer and Creator are ours
+  Blanked,  // Title, Author, Subject, Keywords, Producer and Creator are empty
+};
+
 // One page of a new document: page `pageIndex` of `source`, turned by `addedRotation`.
 struct PageCopy {
   const MupdfDocument* source;
@@ -24,12 +30,13 @@ struct PageCopy {
 // - A reference to another page of the same source leads to that page's first copy, or reads as
 //   null when the page is not copied, so a link never drags in a page that was left out. Links
 //   to named destinations point at the copied page directly, or lose their destination.
-// - The information dictionary is new (Producer, Creator, both dates `now`); a document
-//   without pages gets one blank A4 page.
+// - The information dictionary is new (`information`, both dates `now`); a document without
+//   pages gets one blank A4 page.
 // Raises Error::Kind::InvalidArgument for a page outside its source, Encrypted for an encrypted
 // source, Parse for damage.
 Bytes writePageCopies(const std::vector<PageCopy>& pages, const std::string& now,
-                      const std::array<unsigned char, 16>& fileId);
+                      const std::array<unsigned char, 16>& fileId,
+                      NewInformation information = NewInformation::Stamped);
 
 // One page of a rewritten document: page `pageIndex`, shown at `rotation` degrees.
 struct KeptPage {

@@ -72,6 +72,11 @@ void stampProducerAndDates(QPDF& pdf) {
 Bytes save(QPDF& pdf, QPDF* encryptionSource) {
   try {
     if (pdf.getAllPages().empty()) addBlankPage(pdf);
+    // qpdf's writer fills in /Size only where the trailer already has the key, and a file
+    // repaired from one without it would come out with no /Size in its cross-reference stream,
+    // which readers reject.
+    auto trailer = pdf.getTrailer();
+    if (!trailer.hasKey("/Size")) trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(0));
     Bytes out;
     BytesPipeline pipeline(out);
     QPDFWriter writer(pdf);

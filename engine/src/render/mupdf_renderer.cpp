@@ -145,16 +145,20 @@ void MupdfRenderer::raiseStopped(const Job& job) {
   throw Error(Error::Kind::Internal, "pdf render aborted for no known reason");
 }
 
-Raster MupdfRenderer::draw(int pageIndex, int width, std::optional<int> timeLimitMs) {
+const fz_rect& MupdfRenderer::checkedBounds(int pageIndex) const {
   if (pageIndex < 0 || pageIndex >= pageCount()) {
     throw Error(Error::Kind::InvalidArgument,
                 pageName(pageIndex) + " is outside the document's " + std::to_string(pageCount()) +
                     " pages");
   }
+  return pageBounds(pageIndex);
+}
+
+Raster MupdfRenderer::draw(int pageIndex, int width, std::optional<int> timeLimitMs) {
   if (width <= 0 || width > kMaxSide) {
     throw Error(Error::Kind::InvalidArgument, "render width out of range");
   }
-  const fz_rect bounds = pageBounds(pageIndex);
+  const fz_rect bounds = checkedBounds(pageIndex);
   const double pageWidth = mupdf::rectWidth(bounds);
   const double pageHeight = mupdf::rectHeight(bounds);
   if (!(pageWidth > 0 && pageHeight > 0 && std::isfinite(pageWidth) &&
@@ -162,10 +166,16 @@ Raster MupdfRenderer::draw(int pageIndex, int width, std::optional<int> timeLimi
     throw Error(Error::Kind::Parse, pageName(pageIndex) + " has no drawable size");
   }
   const double scale = width / pageWidth;
-  const int pixelWidth = mupdf::pixelsCovering(pageWidth * scale);
-  const int pixelHeight = mupdf::pixelsCovering(pageHeight * scale);
-  if (pixelHeight > kMaxSide ||
-      static_cast<long long>(pixelWidth) * pixelHeight > kMaxPixels) {
+  return drawAtScale(pageIndex, scale, mupdf::pixelsCovering(pageWidth * scale),
+                     mupdf::pixelsCovering(pageHeight * scale), timeLimitMs);
+}
+
+Raster MupdfRenderer::drawAtScale(int pageIndex, double scale, int pixelWidth, int pixelHeight,
+                                  std::optional<int> timeLimitMs) {
+  const fz_rect bounds = checkedBounds(pageIndex);
+  if (pixelWidth <= 0 || pixelWidth > kMaxSide || pixelHeight <= 0 || pixelHeight > kMaxSide ||
+      static_cast<long long>(pixelWidth) * pixelHeight > kMaxPixels ||
+      !(scale > 0 && std::isfinite(scale))) {
     throw Error(Error::Kind::InvalidArgument,
                 pageName(pageIndex) + " is too tall to draw at this width");
   }

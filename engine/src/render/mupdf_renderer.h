@@ -46,6 +46,11 @@ class MupdfRenderer final : public DocumentRenderer {
   // The page `width` pixels wide; without a time limit when `timeLimitMs` is empty.
   Raster draw(int pageIndex, int width, std::optional<int> timeLimitMs);
 
+  // The page at `scale` pixels per point into a bitmap of `width` × `height` pixels, for callers
+  // that fix both sides themselves. Same limits as draw.
+  Raster drawAtScale(int pageIndex, double scale, int width, int height,
+                     std::optional<int> timeLimitMs);
+
  private:
   struct Job {
     fz_cookie cookie{};
@@ -57,6 +62,8 @@ class MupdfRenderer final : public DocumentRenderer {
 
   MupdfRenderer(SharedBytes keepAlive, std::unique_ptr<mupdf::PdfDocument> doc);
   [[noreturn]] static void raiseStopped(const Job& job);
+  // The page's bounds, or Error::Kind::InvalidArgument for a page outside the document.
+  const fz_rect& checkedBounds(int pageIndex) const;
 
   SharedBytes keepAlive_;  // declared before doc_: the document reads these bytes until dropped
   std::unique_ptr<mupdf::PdfDocument> doc_;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -205,6 +206,15 @@ TextExtraction extractText(ByteView pdf, int width, const TextOptions& options) 
     const fz_rect& bounds = doc->pageBounds(i);
     const double pageWidth = mupdf::rectWidth(bounds);
     const double scale = pageWidth > 0 && std::isfinite(pageWidth) ? width / pageWidth : 1.0;
+    if (options.onlyPages && std::find(options.onlyPages->begin(), options.onlyPages->end(), i) ==
+                                 options.onlyPages->end()) {
+      PageText skipped;
+      skipped.width = pageWidth * scale;
+      skipped.height = mupdf::rectHeight(bounds) * scale;
+      extraction.pages.push_back(std::move(skipped));
+      if (i > 0) extraction.fullText += "\n\n";
+      continue;
+    }
     mupdf::StextPageHandle text(readPageText(ctx, doc->get(), i, &stextOptions, run.cookie()));
     run.check();
     if (!text) {
