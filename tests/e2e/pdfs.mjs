@@ -63,3 +63,10 @@ export function makeForm(folder, name) {
   execFileSync('qpdf', ['--warning-exit-0', '--no-warn', '--generate-appearances', draft, out]);
   return out;
 }
+
+/** A copy of `source` whose pages are shown turned by `degrees` (a /Rotate entry). */
+export function rotated(folder, source, degrees) {
+  const out = join(folder, `rotated-${degrees}.pdf`);
+  execFileSync('qpdf', [`--rotate=+${degrees}`, '--', source, out]);
+  return out;
+}

@@ -145,6 +145,9 @@ describe('the document view', () => {
   it.each([
     ['Rotate PDF', 'Rotate pages'],
     ['Crop PDF', 'Crop pages'],
+    ['Edit PDF', 'Edit PDF'],
+    ['Fill & sign', 'Fill & sign'],
+    ['Redact PDF', 'Redact'],
   ])(
     'opens the editor of “%s” in place of the viewer, hiding the document’s history',
     async (tool, dock) => {
@@ -158,6 +161,25 @@ describe('the document view', () => {
       expect(toolbar.getByRole('button', { name: 'Undo' })).toBeTruthy();
     },
   );
+
+  it('keeps the markup editor and its items when another markup tool is picked', async () => {
+    // jsdom lays nothing out: a viewer tall enough to give the page its slot and overlay.
+    vi.spyOn(HTMLElement.prototype, 'clientHeight', 'get').mockReturnValue(4000);
+    await openWorkspace();
+    fireEvent.click(screen.getByRole('button', { name: 'Edit PDF' }));
+    await screen.findByRole('complementary', { name: 'Edit PDF' });
+    const overlay = await waitFor(() => {
+      const found = document.querySelector('.markup-overlay');
+      expect(found).toBeTruthy();
+      return found!;
+    });
+    fireEvent.pointerDown(overlay, { pointerId: 1, button: 0, clientX: 20, clientY: 20 });
+    fireEvent.change(screen.getByRole('textbox'), { target: { value: 'Kept' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Redact PDF' }));
+    await screen.findByRole('complementary', { name: 'Redact' });
+    expect((screen.getByRole('textbox') as HTMLInputElement).value).toBe('Kept');
+    expect(screen.queryByRole('complementary', { name: 'Edit PDF' })).toBeNull();
+  });
 
   it('shows only the password notice for a tool picked on an encrypted document', async () => {
     await openLockedWorkspace();

@@ -1,3 +1,4 @@
+import { MarkupEditor } from '../../editors/markup/MarkupEditor';
 import { CropEditor } from '../../pdfops/crop/CropEditor';
 import { DOCK_PANEL_TOOLS } from '../../pdfops/dock/dockTools';
 import { ToolDock } from '../../pdfops/dock/ToolDock';
@@ -170,6 +171,19 @@ export function DocumentView(props: DocumentViewProps) {
           // Keyed by document, not revision: undo or redo keeps the filler, which reads the new
           // version itself.
           <FormFiller key={doc.id} {...pageSurface} />
+        ) : props.surface?.kind === 'markup-editor' ? (
+          <MarkupEditor
+            // The same key across mode changes: picking another markup tool keeps the items.
+            key={`${doc.id}:${doc.rev}`}
+            doc={doc}
+            mode={props.surface.mode}
+            zoom={props.zoom}
+            scrollTarget={props.scrollTarget}
+            onScrollTarget={props.onScrollTarget}
+            onCurrentPage={props.onCurrentPage}
+            onPageCount={props.onPageCount}
+            onExit={props.onCloseSurface}
+          />
         ) : props.surface ? (
           <SurfaceFrame title={toolName(props.surface.toolId)} onClose={props.onCloseSurface} />
         ) : (
