@@ -1,5 +1,6 @@
 import { CropEditor } from '../../pdfops/crop/CropEditor';
 import { DOCK_PANEL_TOOLS } from '../../pdfops/dock/dockTools';
+import { OrganizeEditor } from '../../pdfops/organize/OrganizeEditor';
 import { ToolDock } from '../../pdfops/dock/ToolDock';
 import { RotateEditor } from '../../pdfops/rotate/RotateEditor';
 import { useDocument, type DocumentRecord } from '../store';
@@ -147,6 +148,13 @@ export function DocumentView(props: DocumentViewProps) {
         </div>
         {props.surface?.kind === 'rotate-editor' ? (
           <RotateEditor
+            key={`${doc.id}:${doc.rev}`}
+            doc={doc}
+            zoom={props.zoom}
+            onClose={props.onCloseSurface}
+          />
+        ) : props.surface?.kind === 'organize-editor' ? (
+          <OrganizeEditor
             key={`${doc.id}:${doc.rev}`}
             doc={doc}
             zoom={props.zoom}
