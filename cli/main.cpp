@@ -19,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch.h"
 #include "pv/assembly.h"
 #include "pv/compress.h"
 #include "pv/crop.h"
@@ -77,6 +78,13 @@ Commands:
                                        with the boxes blacked out, then the result is
                                        checked: no text, no other image and no note may
                                        remain on those pages (exit 1 if any does)
+  batch OPERATION FILE... -d FOLDER [--replace] [options]
+                                       OPERATION on every FILE in turn, each result as
+                                       FOLDER/"NAME (SUFFIX).pdf", printed as written:
+                                       page-numbers, rotate [-a], watermark [-t],
+                                       stamp [-t], bates [--prefix --digits --start,
+                                       numbers running on across the files], reverse,
+                                       flatten; stops at the first failure
 
 Options:
   -p, --pages LIST    pages like "1-3, 5" (1-based)
@@ -93,6 +101,8 @@ Options:
       --box PAGE:NX,NY,NW,NH
                       (redact, repeatable) a box on page PAGE (1-based)
   -o, --output PATH   where to write the result
+  -d, --dir FOLDER    where batch writes its results
+      --replace       let batch replace files already in FOLDER (else it refuses)
       --password PW   password of an encrypted FILE (info, render, text, find)
       --time-limit S  text and find give up after S seconds (default 30; 0: never)
   -h, --help          this text
@@ -109,6 +119,8 @@ struct Options {
   std::vector<std::string> files;
   std::optional<std::string> pages;
   std::optional<std::string> output;
+  std::optional<std::string> dir;
+  bool replace = false;
   std::optional<std::string> password;
   std::optional<std::string> text;
   std::optional<pv::NormRect> box;
@@ -207,6 +219,10 @@ Options parseArguments(int argc, char** argv) {
       options.records = value();
     } else if (arg == "--strong") {
       options.strong = true;
+    } else if (arg == "-d" || arg == "--dir") {
+      options.dir = value();
+    } else if (arg == "--replace") {
+      options.replace = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unknown option " + arg);
     } else if (options.command.empty()) {
@@ -336,6 +352,43 @@ std::string outputFor(const Options& o, int pageNumber) {
   auto at = pattern.find("%d");
   if (at == std::string::npos) return pattern;
   return pattern.replace(at, 2, std::to_string(pageNumber));
+}
+
+// The first "file" names the operation. Every output name is settled, and checked against the
+// folder, before anything is read, so a refused run writes nothing.
+void runBatchCommand(const Options& o) {
+  if (o.files.size() < 2) throw UsageError("batch needs an operation and at least one file");
+  if (!o.dir) throw UsageError("batch needs -d FOLDER");
+  pv::cli::BatchJob job;
+  job.operation = o.files[0];
+  const auto suffix = pv::cli::batchSuffix(job.operation);
+  if (!suffix) throw UsageError("unknown batch operation " + job.operation);
+  job.inputs.assign(o.files.begin() + 1, o.files.end());
+  job.folder = *o.dir;
+  if (o.angle != 0) job.angle = o.angle;
+  if (job.angle != 90 && job.angle != 180 && job.angle != 270) {
+    throw UsageError("the angle must be 90, 180 or 270");
+  }
+  job.text = o.text.value_or("");
+  job.bates = o.bates;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(job.folder, ec)) {
+    throw std::runtime_error(*o.dir + ": no such folder");
+  }
+  const auto outputs = pv::cli::batchOutputs(job.inputs, *suffix, job.folder);
+  if (!o.replace) {
+    std::string present;
+    for (const auto& output : outputs) {
+      if (std::filesystem::exists(output, ec)) present += "\n  " + output.string();
+    }
+    if (!present.empty()) {
+      throw std::runtime_error("these files are already in the folder (add --replace to replace them):" + present);
+    }
+  }
+  pv::cli::runBatch(job, outputs, [](const std::filesystem::path& written) {
+    std::printf("%s\n", written.c_str());
+    std::fflush(stdout);
+  });
 }
 
 int run(const Options& o) {
@@ -473,6 +526,8 @@ int run(const Options& o) {
       return 1;
     }
     writeFile(*o.output, result);
+  } else if (o.command == "batch") {
+    runBatchCommand(o);
   } else {
     throw UsageError("unknown command " + o.command);
   }
