@@ -1,6 +1,7 @@
 import { CropEditor } from '../../pdfops/crop/CropEditor';
 import { DOCK_PANEL_TOOLS } from '../../pdfops/dock/dockTools';
 import { OrganizeEditor } from '../../pdfops/organize/OrganizeEditor';
+import { ReadingMode } from '../../pdfops/reading/ReadingMode';
 import { ToolDock } from '../../pdfops/dock/ToolDock';
 import { RotateEditor } from '../../pdfops/rotate/RotateEditor';
 import { useDocument, type DocumentRecord } from '../store';
@@ -159,6 +160,13 @@ export function DocumentView(props: DocumentViewProps) {
             doc={doc}
             zoom={props.zoom}
             onClose={props.onCloseSurface}
+          />
+        ) : props.surface?.kind === 'reading-mode' ? (
+          <ReadingMode
+            key={`${doc.id}:${doc.rev}`}
+            doc={doc}
+            zoom={props.zoom}
+            onExit={props.onCloseSurface}
           />
         ) : props.surface?.kind === 'crop-editor' ? (
           <CropEditor
