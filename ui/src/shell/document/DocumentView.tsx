@@ -1,6 +1,7 @@
 import { CropEditor } from '../../pdfops/crop/CropEditor';
 import { DOCK_PANEL_TOOLS } from '../../pdfops/dock/dockTools';
 import { OrganizeEditor } from '../../pdfops/organize/OrganizeEditor';
+import { ReadAloudPanel } from '../../pdfops/readAloud/ReadAloudPanel';
 import { ReadingMode } from '../../pdfops/reading/ReadingMode';
 import { ToolDock } from '../../pdfops/dock/ToolDock';
 import { RotateEditor } from '../../pdfops/rotate/RotateEditor';
@@ -87,6 +88,15 @@ export function DocumentView(props: DocumentViewProps) {
         doc={doc}
         onClose={props.onCloseDocked}
         onStaysOpenFor={props.onDockStaysOpenFor}
+      />
+    );
+  } else if (props.docked?.panel === 'read-aloud') {
+    rightRail = (
+      <ReadAloudPanel
+        key={doc.id}
+        doc={doc}
+        onGoToPage={props.onScrollTarget}
+        onClose={props.onCloseDocked}
       />
     );
   } else if (props.docked) {
