@@ -45,6 +45,13 @@ afterEach(() => {
   vi.unstubAllGlobals();
 });
 
+/** Ends the utterance spoken last and lets the panel go on to the next page. */
+const finish = (speech: ReturnType<typeof fakeSpeech>) =>
+  act(async () => {
+    speech.spoken.at(-1)!.end();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+  });
+
 const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;
 
 async function open(speech: Speech | null = fakeSpeech()) {
@@ -73,8 +80,8 @@ describe('read aloud', () => {
     expect(speech.spoken.map(({ text, rate }) => [text, rate])).toEqual([['One.', 1]]);
     // A new speed takes effect with the next page.
     fireEvent.click(button('Fast'));
-    act(() => speech.spoken[0]!.end());
-    act(() => speech.spoken[1]!.end());
+    await finish(speech);
+    await finish(speech);
     expect(speech.spoken.map(({ text, rate }) => [text, rate])).toEqual([
       ['One.', 1],
       ['Two.', 1.5],
@@ -91,8 +98,8 @@ describe('read aloud', () => {
     fireEvent.click(button('■ Stop'));
     fireEvent.click(button('▶ Play (from page 4)'));
     expect(speech.spoken.at(-1)!.text).toBe('Four.');
-    act(() => speech.spoken.at(-1)!.end());
-    act(() => speech.spoken.at(-1)!.end());
+    await finish(speech);
+    await finish(speech);
     // The last page ended: back to stopped, on the last page read.
     expect(button('▶ Play (from page 5)')).toBeTruthy();
   });

@@ -92,8 +92,15 @@ export function ReadAloudPanel({ doc, onGoToPage, onClose, ...props }: ReadAloud
         rateOf(latest.current.speed),
         () => {
           if (session.current !== mine) return;
-          if (at + 1 < queue.length) speakAt(at + 1);
-          else setPlaying(false);
+          if (at + 1 >= queue.length) {
+            setPlaying(false);
+            return;
+          }
+          // WebKitGTK never reports the end of an utterance spoken from inside the previous
+          // one's end handler, so the next page starts in a task of its own.
+          setTimeout(() => {
+            if (session.current === mine) speakAt(at + 1);
+          }, 0);
         },
         () => {
           if (session.current !== mine) return;
