@@ -1,10 +1,8 @@
 import { useCallback, useEffect, useReducer, useRef, useState, type KeyboardEvent } from 'react';
-import { releaseBlob } from '../../bridge/blobs';
-import { userMessage } from '../../shell/messages';
-import { useDocument, type DocumentRecord } from '../../shell/store';
+import type { DocumentRecord } from '../../shell/store';
 import { PagePreview } from '../../shell/viewer';
-import { useBusy } from '../../shell/widgets';
 import { rebuildPages } from '../assembly';
+import { useEditorSave } from '../dock/useEditorSave';
 import { useMounted } from '../dock/useMounted';
 import { isChanged, organizeHistory, startOrganize } from './history';
 import { OrganizeActions, OrganizeTile } from './OrganizeTile';
@@ -39,17 +37,13 @@ function columnsOf(tiles: HTMLElement[]): number {
  * changes", which rebuilds it in the new order as the tab's next version.
  */
 export function OrganizeEditor({ doc, zoom, onClose }: OrganizeEditorProps) {
-  const { replace, activeId } = useDocument();
   const pages = doc.renderer.meta;
   const total = pages.length;
   const [history, dispatch] = useReducer(organizeHistory, total, startOrganize);
   const { items } = history;
   const { images: thumbnails, setVisible } = useLazyThumbnails(doc.renderer, THUMBNAIL_WIDTH);
-  const [busy, runBusy] = useBusy();
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, setError, save: saveBuilt } = useEditorSave(doc, onClose);
   const mounted = useMounted();
-  const active = useRef(activeId);
-  active.current = activeId;
   const grid = useRef<HTMLDivElement>(null);
 
   // One observer for every tile; without one (a bare test page) every tile counts as in view.
@@ -115,21 +109,7 @@ export function OrganizeEditor({ doc, zoom, onClose }: OrganizeEditorProps) {
       pageIndex: item.pageIndex,
       rotation: item.rotation,
     }));
-    void runBusy(async () => {
-      setError(null);
-      try {
-        const result = await rebuildPages([doc.bytes], refs);
-        if (!mounted.current || active.current !== doc.id) {
-          await releaseBlob(result).catch(logFailure);
-          return;
-        }
-        await replace(result);
-        onClose();
-      } catch (failure) {
-        const sentence = userMessage(failure, 'Could not rebuild the PDF.');
-        if (mounted.current) setError(sentence);
-      }
-    });
+    saveBuilt(() => rebuildPages([doc.bytes], refs), 'Could not rebuild the PDF.');
   };
 
   // Arrow keys walk the tiles' page buttons as they stand in the grid; Home and End go to the ends.

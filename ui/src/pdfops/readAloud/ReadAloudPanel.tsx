@@ -1,9 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
 import { RailPanel } from '../../shell/document/RailPanel';
-import { userMessage } from '../../shell/messages';
-import { extractText } from '../../shell/rendering';
 import type { DocumentRecord } from '../../shell/store';
 import { Note, SegmentedControl } from '../../shell/widgets';
+import { usePageTexts } from '../reading/usePageTexts';
 import { browserSpeech, pagesToRead, rateOf, SPEEDS, type Speech, type SpeedLabel } from './speech';
 
 export const NO_SPEECH = 'Read aloud isn’t available on this system.';
@@ -18,13 +17,10 @@ export interface ReadAloudPanelProps {
   speech?: Speech | null;
 }
 
-type Texts =
-  { state: 'preparing' } | { state: 'failed'; error: string } | { state: 'ready'; pages: string[] };
-
 /** Reads the document out page after page, scrolling the viewer along. */
 export function ReadAloudPanel({ doc, onGoToPage, onClose, ...props }: ReadAloudPanelProps) {
   const [speech] = useState(() => (props.speech === undefined ? browserSpeech() : props.speech));
-  const [texts, setTexts] = useState<Texts>({ state: 'preparing' });
+  const texts = usePageTexts(doc, 'Could not read this PDF aloud.');
   const [playing, setPlaying] = useState(false);
   const [paused, setPaused] = useState(false);
   const [speed, setSpeed] = useState<SpeedLabel>('Normal');
@@ -37,26 +33,6 @@ export function ReadAloudPanel({ doc, onGoToPage, onClose, ...props }: ReadAloud
   latest.current = { speed, onGoToPage, speech };
 
   useEffect(() => speech?.onVoicesChanged(() => setVoices(speech.voiceCount())), [speech]);
-
-  useEffect(() => {
-    let live = true;
-    setTexts({ state: 'preparing' });
-    extractText(doc.bytes, 800, doc.password).then(
-      (result) => {
-        if (live) setTexts({ state: 'ready', pages: result.pages.map((page) => page.text) });
-      },
-      (error: unknown) => {
-        if (live)
-          setTexts({
-            state: 'failed',
-            error: userMessage(error, 'Could not read this PDF aloud.'),
-          });
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [doc.bytes, doc.password]);
 
   // Leaving the panel in any way silences it.
   useEffect(

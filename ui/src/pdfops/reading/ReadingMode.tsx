@@ -1,9 +1,8 @@
-import { useEffect, useRef, useState } from 'react';
-import { extractText } from '../../shell/rendering';
-import { userMessage } from '../../shell/messages';
+import { useEffect, useRef } from 'react';
 import type { DocumentRecord } from '../../shell/store';
 import { Note } from '../../shell/widgets';
 import { paragraphsOf } from './paragraphs';
+import { usePageTexts } from './usePageTexts';
 import './reading.css';
 
 export const COLUMN_WIDTH = 680;
@@ -15,30 +14,10 @@ export interface ReadingModeProps {
   onExit(): void;
 }
 
-type Texts =
-  { state: 'preparing' } | { state: 'failed'; error: string } | { state: 'ready'; pages: string[] };
-
 /** The document's text as paragraphs in one centred column, page after page. */
 export function ReadingMode({ doc, zoom, onExit }: ReadingModeProps) {
-  const [texts, setTexts] = useState<Texts>({ state: 'preparing' });
+  const texts = usePageTexts(doc, 'Could not extract the text.');
   const scroller = useRef<HTMLDivElement>(null);
-
-  useEffect(() => {
-    let live = true;
-    setTexts({ state: 'preparing' });
-    extractText(doc.bytes, 800, doc.password).then(
-      (result) => {
-        if (live) setTexts({ state: 'ready', pages: result.pages.map((page) => page.text) });
-      },
-      (error: unknown) => {
-        if (live)
-          setTexts({ state: 'failed', error: userMessage(error, 'Could not extract the text.') });
-      },
-    );
-    return () => {
-      live = false;
-    };
-  }, [doc.bytes, doc.password]);
 
   // The keyboard scrolls the column from the start: arrows, Page Up/Down, Home, End, Space.
   useEffect(() => scroller.current?.focus(), []);
