@@ -52,7 +52,7 @@ test('organize: page 3 goes to the front turned, page 5 goes, and the saved file
   await clickWhenReady(driver, button('Organize pages'));
   await driver.wait(until.elementLocated(button('Move page 3 left')), 15000);
   // Thumbnails come as the tiles show; the first one proves they are drawn at all.
-  await driver.wait(until.elementLocated(By.css('img.organize-tile-image')), 15000);
+  await driver.wait(until.elementLocated(By.css('img.rotate-tile-image')), 15000);
   await clickWhenReady(driver, button('Move page 3 left'));
   await clickWhenReady(driver, button('Move page 2 left'));
   await clickWhenReady(driver, button('Rotate page 1'));

@@ -12,7 +12,8 @@ import {
   type SegmentOption,
 } from '../../shell/widgets';
 import { countPages } from '../assembly';
-import { clampDigits, clampStart, DIGITS_MAX, DIGITS_MIN } from '../bates/batesLabel';
+import { BatesFields } from '../bates/BatesFields';
+import { clampDigits } from '../bates/batesLabel';
 import { counted } from '../dock/plural';
 import { useMounted } from '../dock/useMounted';
 import { ReplaceFilesDialog } from '../split/ReplaceFilesDialog';
@@ -232,34 +233,12 @@ export function BatchPage() {
       )}
       {operation === 'bates' && (
         <>
-          <LabelledField label="Prefix (optional)">
-            <input
-              className="dock-input"
-              type="text"
-              placeholder="e.g. ABC"
-              value={options.prefix}
-              onChange={(event) => set({ prefix: event.target.value })}
-            />
-          </LabelledField>
-          <LabelledField label="Digits">
-            <input
-              className="dock-input"
-              type="number"
-              min={DIGITS_MIN}
-              max={DIGITS_MAX}
-              value={options.digits}
-              onChange={(event) => set({ digits: clampDigits(event.target.valueAsNumber) })}
-            />
-          </LabelledField>
-          <LabelledField label="Start at">
-            <input
-              className="dock-input"
-              type="number"
-              min={0}
-              value={options.start}
-              onChange={(event) => set({ start: clampStart(event.target.valueAsNumber) })}
-            />
-          </LabelledField>
+          <BatesFields
+            prefix={options.prefix}
+            digits={options.digits}
+            start={options.start}
+            onChange={set}
+          />
           {note?.kind === 'complete' && (
             <Note kind="info" className="batch-note">
               This run will stamp <strong>{note.first}</strong> to <strong>{note.last}</strong>{' '}

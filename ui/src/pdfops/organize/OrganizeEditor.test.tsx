@@ -85,7 +85,7 @@ describe('the organize editor’s thumbnails', () => {
     );
     const { container } = render(<OrganizeEditor doc={doc} zoom={1} onClose={() => {}} />);
     // Role queries crawl a tree this size too slowly for a test; the tiles are found directly.
-    expect(container.querySelectorAll('.organize-tile-page')).toHaveLength(120);
+    expect(container.querySelectorAll('.rotate-tile-page')).toHaveLength(120);
     expect(screen.getByText('120 of 120 pages kept')).toBeTruthy();
     await act(async () => {});
     expect(doc.renderer.render).not.toHaveBeenCalled();

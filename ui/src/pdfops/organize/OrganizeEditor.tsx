@@ -115,7 +115,7 @@ export function OrganizeEditor({ doc, zoom, onClose }: OrganizeEditorProps) {
   // Arrow keys walk the tiles' page buttons as they stand in the grid; Home and End go to the ends.
   const onGridKey = (event: KeyboardEvent<HTMLDivElement>) => {
     const buttons = Array.from(
-      grid.current?.querySelectorAll<HTMLElement>('.organize-tile-page') ?? [],
+      grid.current?.querySelectorAll<HTMLElement>('.rotate-tile-page') ?? [],
     );
     const from = buttons.indexOf(event.target as HTMLElement);
     if (from < 0) return;

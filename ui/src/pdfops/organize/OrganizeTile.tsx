@@ -1,6 +1,7 @@
 import { memo, useEffect, useRef } from 'react';
 import type { PageMetrics } from '../../shell/rendering';
-import { aspectOf, sidewaysScale } from '../rotate/tiles';
+import { aspectOf } from '../rotate/tiles';
+import { TurnedPageButton } from '../rotate/TurnedPageButton';
 
 export interface OrganizeTileProps {
   /** Zero-based place in the list. */
@@ -38,31 +39,17 @@ export const OrganizeTile = memo(function OrganizeTile({
     const element = tile.current;
     return element ? observe(element, pageIndex) : undefined;
   }, [observe, pageIndex]);
-  const sideways = rotation === 90 || rotation === 270;
-  const transform = `rotate(${rotation}deg)${sideways ? ` scale(${sidewaysScale(page)})` : ''}`;
   return (
     <div className="organize-tile" ref={tile} data-position={position}>
       <span className="organize-tile-number">{n}</span>
-      <button
-        type="button"
-        className="organize-tile-page"
-        title="View this page"
-        aria-label={`View page ${n} full size`}
+      <TurnedPageButton
+        n={n}
+        page={page}
+        turn={rotation}
+        image={image}
         style={{ aspectRatio: `${aspectOf(page)}` }}
-        onClick={() => onView(position)}
-      >
-        {image ? (
-          <img
-            className="organize-tile-image"
-            src={image}
-            alt={`Page ${n}`}
-            draggable={false}
-            style={{ transform }}
-          />
-        ) : (
-          <span className="viewer-spinner" aria-hidden="true" />
-        )}
-      </button>
+        onView={() => onView(position)}
+      />
       <div className="organize-tile-bar">
         <OrganizeActions
           n={n}
