@@ -1,3 +1,4 @@
+import { logFailure } from '../../bridge/ipc';
 import { useRef, useState } from 'react';
 import { readPdfBlob, releaseBlob } from '../../bridge/blobs';
 import { invoke } from '../../bridge/ipc';
@@ -38,10 +39,6 @@ const TURNS: readonly SegmentOption<'90' | '180' | '270'>[] = [
   { value: '180', label: '180°' },
   { value: '270', label: '90° left' },
 ];
-
-function logFailure(error: unknown): void {
-  console.error(error);
-}
 
 /** Paths of several PDFs from the open dialog; none when cancelled. */
 async function pickPdfPaths(): Promise<string[]> {

@@ -1,3 +1,4 @@
+import { logFailure } from '../../bridge/ipc';
 import { readPdfBlob, releaseBlob, writeBlobTo, type BlobHandle } from '../../bridge/blobs';
 import { invokeEngine } from '../../bridge/engine';
 import { reversePages, rotateAllPages } from '../assembly';
@@ -11,10 +12,6 @@ import { markText, type BatchFile, type BatchOperation, type BatchOptions } from
 export interface BatchProgress {
   done: number;
   total: number;
-}
-
-function logFailure(error: unknown): void {
-  console.error(error);
 }
 
 async function flattenNamed(pdf: BlobHandle, name: string): Promise<BlobHandle> {

@@ -1,13 +1,10 @@
+import { logFailure } from '../../bridge/ipc';
 import { useState } from 'react';
 import { releaseBlob, type BlobHandle } from '../../bridge/blobs';
 import { userMessage } from '../../shell/messages';
 import { useDocument, type DocumentRecord } from '../../shell/store';
 import { useBusy } from '../../shell/widgets';
 import { useMounted } from './useMounted';
-
-function logFailure(error: unknown): void {
-  console.error(error);
-}
 
 export interface EditorSave {
   busy: boolean;

@@ -1,3 +1,4 @@
+import { logFailure } from '../../bridge/ipc';
 import { useCallback, useEffect, useReducer, useRef, useState, type KeyboardEvent } from 'react';
 import type { DocumentRecord } from '../../shell/store';
 import { PagePreview } from '../../shell/viewer';
@@ -19,10 +20,6 @@ export interface OrganizeEditorProps {
   doc: DocumentRecord;
   zoom: number;
   onClose(): void;
-}
-
-function logFailure(error: unknown): void {
-  console.error(error);
 }
 
 /** How many tiles sit in one row of the grid, from where the tiles actually are. */
