@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "batch.h"
 #include "pv/assembly.h"
 #include "pv/compress.h"
 #include "pv/crop.h"
@@ -95,6 +96,13 @@ Commands:
   form FILE --fill NAME=VALUE... -o OUT
                                        fill fields by name; a check box takes yes or no
   flatten FILE -o OUT                  draw the fields into their pages and remove the form
+  batch OPERATION FILE... -d FOLDER [--replace] [options]
+                                       OPERATION on every FILE in turn, each result as
+                                       FOLDER/"NAME (SUFFIX).pdf", printed as written:
+                                       page-numbers, rotate [-a], watermark [-t],
+                                       stamp [-t], bates [--prefix --digits --start,
+                                       numbers running on across the files], reverse,
+                                       flatten; stops at the first failure
 
 Options:
   -p, --pages LIST    pages like "1-3, 5" (1-based)
@@ -116,6 +124,8 @@ Options:
       --fill NAME=VALUE
                       a value for form (repeat for more fields)
   -o, --output PATH   where to write the result
+  -d, --dir FOLDER    where batch writes its results
+      --replace       let batch replace files already in FOLDER (else it refuses)
       --password PW   password of an encrypted FILE (info, render, text, find)
       --time-limit S  text and find give up after S seconds (default 30; 0: never)
   -h, --help          this text
@@ -132,6 +142,8 @@ struct Options {
   std::vector<std::string> files;
   std::optional<std::string> pages;
   std::optional<std::string> output;
+  std::optional<std::string> dir;
+  bool replace = false;
   std::optional<std::string> password;
   std::optional<std::string> text;
   std::optional<pv::NormRect> box;
@@ -248,6 +260,10 @@ Options parseArguments(int argc, char** argv) {
       options.sets.push_back(value());
     } else if (arg == "--fill") {
       options.fills.push_back(value());
+    } else if (arg == "-d" || arg == "--dir") {
+      options.dir = value();
+    } else if (arg == "--replace") {
+      options.replace = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       throw UsageError("unknown option " + arg);
     } else if (options.command.empty()) {
@@ -460,6 +476,41 @@ std::vector<pv::FormFieldEntry> filledFields(const Options& o, const pv::Bytes& 
     filled.push_back(std::move(entry));
   }
   return filled;
+// The first "file" names the operation. Every output name is settled, and checked against the
+// folder, before anything is read, so a refused run writes nothing.
+void runBatchCommand(const Options& o) {
+  if (o.files.size() < 2) throw UsageError("batch needs an operation and at least one file");
+  if (!o.dir) throw UsageError("batch needs -d FOLDER");
+  pv::cli::BatchJob job;
+  job.operation = o.files[0];
+  const auto suffix = pv::cli::batchSuffix(job.operation);
+  if (!suffix) throw UsageError("unknown batch operation " + job.operation);
+  job.inputs.assign(o.files.begin() + 1, o.files.end());
+  job.folder = *o.dir;
+  if (o.angle != 0) job.angle = o.angle;
+  if (job.angle != 90 && job.angle != 180 && job.angle != 270) {
+    throw UsageError("the angle must be 90, 180 or 270");
+  }
+  job.text = o.text.value_or("");
+  job.bates = o.bates;
+  std::error_code ec;
+  if (!std::filesystem::is_directory(job.folder, ec)) {
+    throw std::runtime_error(*o.dir + ": no such folder");
+  }
+  const auto outputs = pv::cli::batchOutputs(job.inputs, *suffix, job.folder);
+  if (!o.replace) {
+    std::string present;
+    for (const auto& output : outputs) {
+      if (std::filesystem::exists(output, ec)) present += "\n  " + output.string();
+    }
+    if (!present.empty()) {
+      throw std::runtime_error("these files are already in the folder (add --replace to replace them):" + present);
+    }
+  }
+  pv::cli::runBatch(job, outputs, [](const std::filesystem::path& written) {
+    std::printf("%s\n", written.c_str());
+    std::fflush(stdout);
+  });
 }
 
 int run(const Options& o) {
@@ -630,6 +681,8 @@ int run(const Options& o) {
     if (result.fields == 0) throw std::runtime_error("the PDF has no form fields to flatten");
     writeFile(*o.output, result.bytes);
     std::printf("fields: %d\n", result.fields);
+  } else if (o.command == "batch") {
+    runBatchCommand(o);
   } else {
     throw UsageError("unknown command " + o.command);
   }

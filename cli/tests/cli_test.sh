@@ -212,6 +212,37 @@ grep -qx "author: " "$work/out" || { echo "FAIL: the strip kept the author"; fai
 has "title set after the strip" "title: Kept" "$work/out"
 check "meta key unknown" 2 "$pvpdf" meta "$work/doc.pdf" --set colour=red -o "$work/x.pdf"
 check "deep without strip" 2 "$pvpdf" meta "$work/doc.pdf" --deep -o "$work/x.pdf"
+# Batch: three files of 3, 5 and 2 pages, two of them named alike in different folders. Bates
+# numbers run on from one file to the next; same-named inputs get outputs of their own.
+mkdir -p "$work/batch/in" "$work/batch/old" "$work/batch/out"
+mutool create -o "$work/batch/in/Contract.pdf" "$work/p1.txt" "$work/p2.txt" "$work/p3.txt"
+mutool create -o "$work/batch/old/Contract.pdf" "$work/p1.txt" "$work/p2.txt" "$work/p3.txt" "$work/p1.txt" "$work/p2.txt"
+mutool create -o "$work/batch/in/notes.PDF" "$work/p1.txt" "$work/p2.txt"
+check "batch bates" 0 "$pvpdf" batch bates "$work/batch/in/Contract.pdf" "$work/batch/old/Contract.pdf" \
+  "$work/batch/in/notes.PDF" -d "$work/batch/out" --prefix X --digits 4
+[ "$(cat "$work/out")" = "$work/batch/out/Contract (bates).pdf
+$work/batch/out/Contract (bates) (2).pdf
+$work/batch/out/notes (bates).pdf" ] || { echo "FAIL: batch output names: $(cat "$work/out")"; failures=$((failures + 1)); }
+labels() {  # labels FILE: the Bates labels on its pages, in page order
+  "$pvpdf" text "$1" | grep -o 'X[0-9]\{4\}' | tr '\n' ' '
+}
+for expected in "Contract (bates).pdf:X0001 X0002 X0003 " \
+  "Contract (bates) (2).pdf:X0004 X0005 X0006 X0007 X0008 " "notes (bates).pdf:X0009 X0010 "; do
+  file=${expected%%:*}
+  [ "$(labels "$work/batch/out/$file")" = "${expected#*:}" ] || { echo "FAIL: batch labels of $file: $(labels "$work/batch/out/$file")"; failures=$((failures + 1)); }
+done
+check "batch stamps a first time" 0 "$pvpdf" batch stamp "$work/batch/in/Contract.pdf" -d "$work/batch/out" -t draft
+check "batch refuses to replace unasked" 1 "$pvpdf" batch stamp "$work/batch/in/Contract.pdf" -d "$work/batch/out"
+has "batch names the file it would replace" "Contract (stamped).pdf" "$work/err"
+check "batch replaces when asked" 0 "$pvpdf" batch stamp "$work/batch/in/Contract.pdf" -d "$work/batch/out" --replace
+# An input that already bears the output's name is never written over.
+cp "$work/batch/in/Contract.pdf" "$work/batch/out/Memo (reversed).pdf"
+check "batch beside its input" 0 "$pvpdf" batch reverse "$work/batch/out/Memo (reversed).pdf" -d "$work/batch/out"
+has "the input keeps its name" "Memo (reversed) (reversed).pdf" "$work/out"
+check "batch flatten without fields" 1 "$pvpdf" batch flatten "$work/batch/in/notes.PDF" -d "$work/batch/out"
+has "the file without fields is named" "notes.PDF has no form fields to flatten." "$work/err"
+check "batch unknown operation" 2 "$pvpdf" batch shred "$work/doc.pdf" -d "$work/batch/out"
+check "batch without a folder" 2 "$pvpdf" batch stamp "$work/doc.pdf"
 
 check "help" 0 "$pvpdf" --help
 has "help lists the page tools" "watermark FILE -t TEXT -o OUT" "$work/out"

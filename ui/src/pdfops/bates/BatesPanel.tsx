@@ -1,9 +1,10 @@
 import { useState } from 'react';
-import { BusyButton, LabelledField, Note } from '../../shell/widgets';
+import { BusyButton, Note } from '../../shell/widgets';
 import { counted } from '../dock/plural';
 import type { DockPanelProps } from '../dock/types';
 import { addBatesNumbers } from './addBatesNumbers';
-import { batesRun, clampDigits, clampStart, DIGITS_MAX, DIGITS_MIN } from './batesLabel';
+import { BatesFields } from './BatesFields';
+import { batesRun } from './batesLabel';
 import './bates.css';
 
 /** Prefix and running number in the bottom-right corner of every page. */
@@ -22,34 +23,16 @@ export function BatesPanel({ doc, busy, apply }: DockPanelProps) {
 
   return (
     <div className="dock-panel">
-      <LabelledField label="Prefix (optional)">
-        <input
-          className="dock-input"
-          type="text"
-          placeholder="e.g. ABC"
-          value={prefix}
-          onChange={(event) => setPrefix(event.target.value)}
-        />
-      </LabelledField>
-      <LabelledField label="Digits">
-        <input
-          className="dock-input"
-          type="number"
-          min={DIGITS_MIN}
-          max={DIGITS_MAX}
-          value={digits}
-          onChange={(event) => setDigits(clampDigits(event.target.valueAsNumber))}
-        />
-      </LabelledField>
-      <LabelledField label="Start at">
-        <input
-          className="dock-input"
-          type="number"
-          min={0}
-          value={start}
-          onChange={(event) => setStart(clampStart(event.target.valueAsNumber))}
-        />
-      </LabelledField>
+      <BatesFields
+        prefix={prefix}
+        digits={digits}
+        start={start}
+        onChange={(change) => {
+          if (change.prefix !== undefined) setPrefix(change.prefix);
+          if (change.digits !== undefined) setDigits(change.digits);
+          if (change.start !== undefined) setStart(change.start);
+        }}
+      />
       <Note kind="info" className="bates-note">
         This run will stamp <strong>{first}</strong> to <strong>{last}</strong> across{' '}
         {counted(pageCount, 'page', 'pages')}.

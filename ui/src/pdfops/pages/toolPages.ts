@@ -1,4 +1,5 @@
 import type { ComponentType } from 'react';
+import { BatchPage } from '../batch/BatchPage';
 import { ImagesToPdfPage } from '../images/ImagesToPdfPage';
 import { ScanToPdfPage } from '../scan/ScanToPdfPage';
 import type { ToolPageProps } from './types';
@@ -7,4 +8,5 @@ import type { ToolPageProps } from './types';
 export const TOOL_PAGES: Readonly<Record<string, ComponentType<ToolPageProps>>> = {
   'images-to-pdf': ImagesToPdfPage,
   'scan-to-pdf': ScanToPdfPage,
+  batch: BatchPage,
 };

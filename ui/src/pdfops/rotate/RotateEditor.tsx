@@ -1,10 +1,8 @@
 import { useCallback, useEffect, useReducer, useRef, useState } from 'react';
-import { releaseBlob } from '../../bridge/blobs';
-import { userMessage } from '../../shell/messages';
-import { useDocument, type DocumentRecord } from '../../shell/store';
+import type { DocumentRecord } from '../../shell/store';
 import { PagePreview } from '../../shell/viewer';
-import { useBusy } from '../../shell/widgets';
 import { rebuildPages } from '../assembly';
+import { useEditorSave } from '../dock/useEditorSave';
 import { useMounted } from '../dock/useMounted';
 import { isTurned, startHistory, turnHistory } from './history';
 import { RotateDock } from './RotateDock';
@@ -27,17 +25,13 @@ export interface RotateEditorProps {
 
 /** Turns pages one by one or all at once; nothing changes in the document until "Save changes". */
 export function RotateEditor({ doc, zoom, onClose }: RotateEditorProps) {
-  const { replace, activeId } = useDocument();
   const pages = doc.renderer.meta;
   const count = pages.length;
   const [history, dispatch] = useReducer(turnHistory, count, startHistory);
   const { turns } = history;
   const thumbnails = usePageImages(doc.renderer, THUMBNAIL_WIDTH);
-  const [busy, runBusy] = useBusy();
-  const [error, setError] = useState<string | null>(null);
+  const { busy, error, save: saveBuilt } = useEditorSave(doc, onClose);
   const mounted = useMounted();
-  const active = useRef(activeId);
-  active.current = activeId;
 
   const grid = useRef<HTMLDivElement>(null);
   const size = tileSize(count, zoom, useElementWidth(grid));
@@ -61,21 +55,7 @@ export function RotateEditor({ doc, zoom, onClose }: RotateEditorProps) {
 
   const save = () => {
     const refs = turns.map((rotation, pageIndex) => ({ fileIndex: 0, pageIndex, rotation }));
-    void runBusy(async () => {
-      setError(null);
-      try {
-        const result = await rebuildPages([doc.bytes], refs);
-        if (!mounted.current || active.current !== doc.id) {
-          await releaseBlob(result).catch(logFailure);
-          return;
-        }
-        await replace(result);
-        onClose();
-      } catch (failure) {
-        const sentence = userMessage(failure, 'Could not rotate the PDF.');
-        if (mounted.current) setError(sentence);
-      }
-    });
+    saveBuilt(() => rebuildPages([doc.bytes], refs), 'Could not rotate the PDF.');
   };
 
   const previewTurn = (by: number) => {

@@ -1,5 +1,6 @@
 import type { PageMetrics } from '../../shell/rendering';
-import { aspectOf, sidewaysScale } from './tiles';
+import { aspectOf } from './tiles';
+import { TurnedPageButton } from './TurnedPageButton';
 
 export interface RotateTileProps {
   pageIndex: number;
@@ -25,30 +26,16 @@ export function RotateTile({
   onTurn,
 }: RotateTileProps) {
   const n = pageIndex + 1;
-  const sideways = turn === 90 || turn === 270;
-  const transform = `rotate(${turn}deg)${sideways ? ` scale(${sidewaysScale(page)})` : ''}`;
   return (
     <div className="rotate-tile" style={{ width: size }}>
-      <button
-        type="button"
-        className="rotate-tile-page"
-        title="View this page"
-        aria-label={`View page ${n} full size`}
+      <TurnedPageButton
+        n={n}
+        page={page}
+        turn={turn}
+        image={image}
         style={{ height: Math.round(size / aspectOf(page)) }}
-        onClick={onView}
-      >
-        {image ? (
-          <img
-            className="rotate-tile-image"
-            src={image}
-            alt={`Page ${n}`}
-            draggable={false}
-            style={{ transform }}
-          />
-        ) : (
-          <span className="viewer-spinner" aria-hidden="true" />
-        )}
-      </button>
+        onView={onView}
+      />
       <div className="rotate-tile-bar">
         <button
           type="button"

@@ -1,6 +1,9 @@
 import { MarkupEditor } from '../../editors/markup/MarkupEditor';
 import { CropEditor } from '../../pdfops/crop/CropEditor';
 import { DOCK_PANEL_TOOLS } from '../../pdfops/dock/dockTools';
+import { OrganizeEditor } from '../../pdfops/organize/OrganizeEditor';
+import { ReadAloudPanel } from '../../pdfops/readAloud/ReadAloudPanel';
+import { ReadingMode } from '../../pdfops/reading/ReadingMode';
 import { ToolDock } from '../../pdfops/dock/ToolDock';
 import type { PageSurfaceProps } from '../../pdfops/dock/types';
 import { FormFiller } from '../../pdfops/forms/FormFiller';
@@ -90,6 +93,15 @@ export function DocumentView(props: DocumentViewProps) {
         onStaysOpenFor={props.onDockStaysOpenFor}
       />
     );
+  } else if (props.docked?.panel === 'read-aloud') {
+    rightRail = (
+      <ReadAloudPanel
+        key={doc.id}
+        doc={doc}
+        onGoToPage={props.onScrollTarget}
+        onClose={props.onCloseDocked}
+      />
+    );
   } else if (props.docked) {
     // Panels still to come keep an empty frame the user can close.
     rightRail = <RailPanel title={toolName(props.docked.toolId)} onClose={props.onCloseDocked} />;
@@ -164,6 +176,20 @@ export function DocumentView(props: DocumentViewProps) {
             doc={doc}
             zoom={props.zoom}
             onClose={props.onCloseSurface}
+          />
+        ) : props.surface?.kind === 'organize-editor' ? (
+          <OrganizeEditor
+            key={`${doc.id}:${doc.rev}`}
+            doc={doc}
+            zoom={props.zoom}
+            onClose={props.onCloseSurface}
+          />
+        ) : props.surface?.kind === 'reading-mode' ? (
+          <ReadingMode
+            key={`${doc.id}:${doc.rev}`}
+            doc={doc}
+            zoom={props.zoom}
+            onExit={props.onCloseSurface}
           />
         ) : props.surface?.kind === 'crop-editor' ? (
           <CropEditor key={`${doc.id}:${doc.rev}`} {...pageSurface} />
