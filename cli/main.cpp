@@ -476,6 +476,8 @@ std::vector<pv::FormFieldEntry> filledFields(const Options& o, const pv::Bytes& 
     filled.push_back(std::move(entry));
   }
   return filled;
+}
+
 // The first "file" names the operation. Every output name is settled, and checked against the
 // folder, before anything is read, so a refused run writes nothing.
 void runBatchCommand(const Options& o) {
