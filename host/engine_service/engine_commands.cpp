@@ -157,6 +157,13 @@ Handler guarded(std::function<Reply(const Request&)> fn) {
 
 std::uint64_t idOf(const json& value) { return value.get<std::uint64_t>(); }
 
+// The renderer a call names; a destroyed one fails the call as cancelled.
+std::shared_ptr<DocumentRenderer> liveRenderer(RendererRegistry& renderers, const Request& r) {
+  auto renderer = renderers.find(idOf(r.args["handle"]));
+  if (!renderer) throw Error(Error::Kind::Cancelled, "the renderer was destroyed");
+  return renderer;
+}
+
 SharedBytes blob(BlobStore& blobs, const json& id) {
   auto bytes = blobs.get(idOf(id));
   if (!bytes) throw Error(Error::Kind::InvalidArgument, "this document is no longer available");
@@ -301,11 +308,41 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
   set.add({"renderer_render",
            {{"handle", ArgType::Number}, {"page", ArgType::Number}, {"width", ArgType::Number}},
            RunOn::Engine, guarded([renderers](const Request& r) {
-             auto renderer = renderers->find(idOf(r.args["handle"]));
-             if (!renderer) throw Error(Error::Kind::Cancelled, "the renderer was destroyed");
-             auto png = renderer->render(r.args["page"].get<int>(), r.args["width"].get<int>());
+             auto png = liveRenderer(*renderers, r)->render(r.args["page"].get<int>(), r.args["width"].get<int>());
              return Reply::raw(std::make_shared<const Bytes>(std::move(png)), "image/png");
            })});
+
+  set.add({"renderer_links", {{"handle", ArgType::Number}, {"page", ArgType::Number}},
+           RunOn::Engine, guarded([renderers](const Request& r) {
+             json links = json::array();
+             for (const auto& link : liveRenderer(*renderers, r)->links(r.args["page"].get<int>())) {
+               json item = {{"rect", rectJson(link.rect)}, {"targetPage", link.targetPage},
+                            {"uri", link.uri}};
+               if (link.targetY) item["targetY"] = *link.targetY;
+               links.push_back(std::move(item));
+             }
+             return Reply::json(links);
+           })});
+
+  // Read once per revision: the outline with its pages resolved and the label ranges.
+  set.add({"renderer_navigation", {{"handle", ArgType::Number}}, RunOn::Engine,
+           guarded([renderers](const Request& r) {
+             auto renderer = liveRenderer(*renderers, r);
+             json outline = json::array();
+             for (const auto& entry : renderer->outline()) {
+               outline.push_back({{"title", entry.title}, {"depth", entry.depth},
+                                  {"page", entry.page}, {"uri", entry.uri}, {"open", entry.open}});
+             }
+             json labels = json::array();
+             for (const auto& range : renderer->pageLabels()) {
+               labels.push_back({{"startPage", range.startPage},
+                                 {"style", range.style == 0 ? "" : std::string(1, range.style)},
+                                 {"prefix", range.prefix},
+                                 {"firstNumber", range.firstNumber}});
+             }
+             return Reply::json({{"outline", outline}, {"pageLabels", labels}});
+           }),
+           Urgency::Background});
 
   set.add({"renderer_destroy", {{"handle", ArgType::Number}}, RunOn::Main,
            guarded([renderers](const Request& r) {

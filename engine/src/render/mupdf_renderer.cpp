@@ -1,5 +1,7 @@
 #include "render/mupdf_renderer.h"
 
+#include "render/navigation.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -226,6 +228,28 @@ Bytes MupdfRenderer::render(int pageIndex, int width, int timeLimitMs) {
   const Raster raster =
       draw(pageIndex, width, timeLimitMs > 0 ? std::optional<int>(timeLimitMs) : std::nullopt);
   return encodePng(raster.view);
+}
+
+template <typename Read>
+auto MupdfRenderer::withDocument(Read read) {
+  Job job;
+  JobRegistration registration(*this, job);
+  const DocumentTurn turn(*this, job);
+  return read(mupdf::threadContext());
+}
+
+std::vector<PageLink> MupdfRenderer::links(int pageIndex) {
+  checkedBounds(pageIndex);
+  return withDocument([&](fz_context* ctx) { return readPageLinks(ctx, *doc_, pageIndex); });
+}
+
+std::vector<OutlineEntry> MupdfRenderer::outline() {
+  return withDocument([&](fz_context* ctx) { return readOutline(ctx, doc_->get()); });
+}
+
+std::vector<PageLabelRange> MupdfRenderer::pageLabels() {
+  return withDocument(
+      [&](fz_context* ctx) { return readPageLabels(ctx, doc_->get(), pageCount()); });
 }
 
 void MupdfRenderer::cancelAll() {

@@ -2,7 +2,7 @@ import type { BlobHandle } from '../../bridge/blobs';
 import { EngineError, invokeEngine, invokeEngineBytes } from '../../bridge/engine';
 import { decodedBytes, ImageBudget, type BudgetedImage } from './imageBudget';
 import { cancelledError, RENDER_PRIORITY, RenderQueue, type RenderRequest } from './renderQueue';
-import type { PageMetrics } from './types';
+import type { DocumentNavigation, PageLink, PageMetrics } from './types';
 
 let engineReady: Promise<void> | undefined;
 
@@ -46,6 +46,10 @@ export interface DocumentRenderer {
    * budget, so a view that wants it again asks again.
    */
   render(pageIndex: number, width?: number, request?: RenderRequest): Promise<string>;
+  /** The page's links, asked of the host once per page and revision. */
+  links?(pageIndex: number): Promise<PageLink[]>;
+  /** The outline and page labels, asked of the host once per revision. */
+  navigation?(): Promise<DocumentNavigation>;
   /** Frees the host's renderer and every URL handed out; later renders reject. Never rejects. */
   destroy(): Promise<void>;
 }
@@ -127,6 +131,8 @@ interface CacheEntry {
 class HostDocumentRenderer implements DocumentRenderer {
   // Pending and finished renders alike, so concurrent requests for one page share a host render.
   private readonly images = new Map<string, CacheEntry>();
+  private readonly pageLinks = new Map<number, Promise<PageLink[]>>();
+  private navigationReply: Promise<DocumentNavigation> | null = null;
   private destroyed = false;
 
   constructor(
@@ -145,6 +151,32 @@ class HostDocumentRenderer implements DocumentRenderer {
     const entry = this.images.get(key) ?? this.startRender(key, pageIndex, pixels, request);
     this.hold(entry.image, request);
     return entry.promise;
+  }
+
+  links(pageIndex: number): Promise<PageLink[]> {
+    if (this.destroyed) return Promise.reject(destroyedError());
+    let reply = this.pageLinks.get(pageIndex);
+    if (!reply) {
+      reply = invokeEngine<PageLink[]>('renderer_links', { handle: this.handle, page: pageIndex });
+      // A failure is not kept, so a page that comes into view again asks again.
+      reply.catch(() => this.pageLinks.delete(pageIndex));
+      this.pageLinks.set(pageIndex, reply);
+    }
+    return reply;
+  }
+
+  navigation(): Promise<DocumentNavigation> {
+    if (this.destroyed) return Promise.reject(destroyedError());
+    if (!this.navigationReply) {
+      const reply = invokeEngine<DocumentNavigation>('renderer_navigation', {
+        handle: this.handle,
+      });
+      reply.catch(() => {
+        if (this.navigationReply === reply) this.navigationReply = null;
+      });
+      this.navigationReply = reply;
+    }
+    return this.navigationReply;
   }
 
   private startRender(key: string, page: number, width: number, first: RenderRequest): CacheEntry {
@@ -241,6 +273,8 @@ class HostDocumentRenderer implements DocumentRenderer {
       image.url = null;
     }
     this.images.clear();
+    this.pageLinks.clear();
+    this.navigationReply = null;
     try {
       await invokeEngine<null>('renderer_destroy', { handle: this.handle });
     } catch (error) {

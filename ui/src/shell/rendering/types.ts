@@ -41,3 +41,42 @@ export interface TextExtraction {
   pages: PageText[];
   fullText: string;
 }
+
+/**
+ * A link area on a page. An internal link leads to `targetPage` (0-based; −1 for none) and, when
+ * its destination says so, to `targetY` down that page (0 top … 1 bottom); an external one
+ * carries its address in `uri`.
+ */
+export interface PageLink {
+  rect: NormRect;
+  targetPage: number;
+  targetY?: number;
+  uri: string;
+}
+
+/** A bookmark, in document order with its nesting depth (0 at the top). */
+export interface OutlineEntry {
+  title: string;
+  depth: number;
+  /** 0-based; −1 when the entry leads nowhere inside the document. */
+  page: number;
+  uri: string;
+  open: boolean;
+}
+
+/** Numbering style of a label range: decimal, roman, letters, or '' for the prefix alone. */
+export type PageLabelStyle = '' | 'D' | 'R' | 'r' | 'A' | 'a';
+
+/** From `startPage` on, pages are labelled `prefix` + a number counted from `firstNumber`. */
+export interface PageLabelRange {
+  startPage: number;
+  style: PageLabelStyle;
+  prefix: string;
+  firstNumber: number;
+}
+
+/** What the reader moves around with, read once per revision. */
+export interface DocumentNavigation {
+  outline: OutlineEntry[];
+  pageLabels: PageLabelRange[];
+}
