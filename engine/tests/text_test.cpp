@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,6 +292,30 @@ TEST(ExtractText, TurnedTextAndTurnedPages) {
     EXPECT_NEAR(item.width, 12 * 2.167 * 800.0 / (c.rotate ? 400 : 300), 0.1);
     EXPECT_EQ(findText(pdf, "word").size(), c.angle == 0 ? 1u : 0u);
   }
+}
+
+TEST(ExtractText, AnOpenRendererReadsEachPageAsTheWholeExtractionDoes) {
+  const auto pdf = textPdf({"BT /F1 12 Tf 50 350 Td (first line) Tj 0 -20 Td (second) Tj ET",
+                            "BT /F2 10 Tf 40 40 Td (page two) Tj ET"},
+                           "[0 0 300 400]", 90);
+  const TextExtraction whole = extractText(pdf, 640);
+  auto renderer = DocumentRenderer::open(std::make_shared<const Bytes>(pdf));
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    const PageText one = renderer->pageText(page, 640);
+    const PageText& expected = whole.pages[static_cast<std::size_t>(page)];
+    EXPECT_EQ(one.text, expected.text);
+    EXPECT_DOUBLE_EQ(one.width, expected.width);
+    EXPECT_DOUBLE_EQ(one.height, expected.height);
+    ASSERT_EQ(one.spans.size(), expected.spans.size());
+    for (std::size_t i = 0; i < one.spans.size(); ++i) {
+      EXPECT_DOUBLE_EQ(one.spans[i].left, expected.spans[i].left);
+      EXPECT_DOUBLE_EQ(one.spans[i].top, expected.spans[i].top);
+      EXPECT_DOUBLE_EQ(one.spans[i].angle, expected.spans[i].angle);
+    }
+  }
+  EXPECT_THROW(renderer->pageText(2, 640), Error);
+  EXPECT_THROW(renderer->pageText(0, 0), Error);
 }
 
 TEST(ExtractText, ErrorsAreClear) {

@@ -194,19 +194,22 @@ json metricsJson(const PageMetrics& m) {
 
 json rectJson(const NormRect& r) { return {{"nx", r.nx}, {"ny", r.ny}, {"nw", r.nw}, {"nh", r.nh}}; }
 
+json pageTextJson(const PageText& page) {
+  json spans = json::array();
+  for (const auto& s : page.spans) {
+    spans.push_back({{"str", s.str}, {"left", s.left}, {"top", s.top}, {"width", s.width},
+                     {"fontSize", s.fontSize}, {"angle", s.angle}, {"fontName", s.fontName},
+                     {"endsLine", s.endsLine}});
+  }
+  json styles = json::object();
+  for (const auto& [font, family] : page.styles) styles[font] = {{"fontFamily", family}};
+  return {{"width", page.width}, {"height", page.height}, {"spans", spans}, {"text", page.text},
+          {"styles", styles}};
+}
+
 json textJson(const TextExtraction& text) {
   json pages = json::array();
-  for (const auto& page : text.pages) {
-    json spans = json::array();
-    for (const auto& s : page.spans) {
-      spans.push_back({{"str", s.str}, {"left", s.left}, {"top", s.top}, {"width", s.width},
-                       {"fontSize", s.fontSize}, {"angle", s.angle}, {"fontName", s.fontName}});
-    }
-    json styles = json::object();
-    for (const auto& [font, family] : page.styles) styles[font] = {{"fontFamily", family}};
-    pages.push_back({{"width", page.width}, {"height", page.height}, {"spans", spans},
-                     {"text", page.text}, {"styles", styles}});
-  }
+  for (const auto& page : text.pages) pages.push_back(pageTextJson(page));
   return {{"pages", pages}, {"fullText", text.fullText}};
 }
 
@@ -322,6 +325,13 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
                links.push_back(std::move(item));
              }
              return Reply::json(links);
+           })});
+
+  set.add({"renderer_text",
+           {{"handle", ArgType::Number}, {"page", ArgType::Number}, {"width", ArgType::Number}},
+           RunOn::Engine, guarded([renderers](const Request& r) {
+             return Reply::json(pageTextJson(liveRenderer(*renderers, r)->pageText(
+                 r.args["page"].get<int>(), r.args["width"].get<int>())));
            })});
 
   // Read once per revision: the outline with its pages resolved and the label ranges.

@@ -11,6 +11,8 @@
 
 namespace pv {
 
+struct PageText;  // pv/text.h
+
 // A rectangle on a page as displayed: fractions of its width and height, from the top left.
 struct NormRect {
   double nx = 0;
@@ -90,6 +92,10 @@ class DocumentRenderer {
 
   // The /PageLabels ranges; empty when the document has none.
   virtual std::vector<PageLabelRange> pageLabels() = 0;
+
+  // The text of page `pageIndex` as extractText reads it, at `width` pixels. Raises as render()
+  // does (without a time limit: one page's text is read in one go).
+  virtual PageText pageText(int pageIndex, int width) = 0;
 
   // Aborts every render in flight and refuses new ones; for destroy.
   virtual void cancelAll() = 0;

@@ -1,6 +1,8 @@
 #include "render/mupdf_renderer.h"
 
+#include "pv/text.h"
 #include "render/navigation.h"
+#include "text/page_text.h"
 
 #include <chrono>
 #include <cmath>
@@ -250,6 +252,26 @@ std::vector<OutlineEntry> MupdfRenderer::outline() {
 std::vector<PageLabelRange> MupdfRenderer::pageLabels() {
   return withDocument(
       [&](fz_context* ctx) { return readPageLabels(ctx, doc_->get(), pageCount()); });
+}
+
+PageText MupdfRenderer::pageText(int pageIndex, int width) {
+  checkPage(pageIndex);
+  if (width <= 0 || width > kMaxSide) {
+    throw Error(Error::Kind::InvalidArgument, "text width out of range");
+  }
+  Job job;
+  JobRegistration registration(*this, job);
+  fz_context* ctx = mupdf::threadContext();
+  std::optional<PageText> text;
+  {
+    const DocumentTurn turn(*this, job);
+    text = text::readPageTextAt(ctx, *doc_, pageIndex, width, &job.cookie);
+  }
+  if (mupdf::abortRequested(job.cookie)) raiseStopped(job);
+  if (!text) {
+    mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot read the text of " + pageName(pageIndex));
+  }
+  return std::move(*text);
 }
 
 void MupdfRenderer::cancelAll() {

@@ -41,6 +41,7 @@ class MupdfRenderer final : public DocumentRenderer {
   std::vector<PageLink> links(int pageIndex) override;
   std::vector<OutlineEntry> outline() override;
   std::vector<PageLabelRange> pageLabels() override;
+  PageText pageText(int pageIndex, int width) override;
   void cancelAll() override;
 
   int pageCount() const { return doc_->pageCount(); }

@@ -8,6 +8,7 @@
 #include "pv/text.h"
 #include "mupdf/context.h"
 #include "render/pdf_document.h"
+#include "text/page_text.h"
 #include "text/utf8.h"
 
 namespace pv {
@@ -191,14 +192,29 @@ void TextCancel::watch(std::function<void()> abort) {
   if (cancelled_ && abort_) abort_();
 }
 
+namespace text {
+
+std::optional<PageText> readPageTextAt(fz_context* ctx, const mupdf::PdfDocument& doc, int index,
+                                       int width, fz_cookie* cookie) {
+  fz_stext_options stextOptions{};
+  stextOptions.flags = kTextFlags;
+  const fz_rect& bounds = doc.pageBounds(index);
+  const double pageWidth = mupdf::rectWidth(bounds);
+  const double scale = pageWidth > 0 && std::isfinite(pageWidth) ? width / pageWidth : 1.0;
+  mupdf::StextPageHandle text(readPageText(ctx, doc.get(), index, &stextOptions, cookie));
+  if (!text) return std::nullopt;
+  const Placement at{scale, bounds.x0, bounds.y0};
+  return pageText(ctx, *text, at, pageWidth * scale, mupdf::rectHeight(bounds) * scale);
+}
+
+}  // namespace text
+
 TextExtraction extractText(ByteView pdf, int width, const TextOptions& options) {
   if (width <= 0) throw Error(Error::Kind::InvalidArgument, "text width must be positive");
   TextRun run(options);
   run.check();
   const auto doc = mupdf::PdfDocument::open(pdf, options.password);
   fz_context* ctx = mupdf::threadContext();
-  fz_stext_options stextOptions{};
-  stextOptions.flags = kTextFlags;
 
   TextExtraction extraction;
   for (int i = 0; i < doc->pageCount(); ++i) {
@@ -215,15 +231,13 @@ TextExtraction extractText(ByteView pdf, int width, const TextOptions& options) 
       if (i > 0) extraction.fullText += "\n\n";
       continue;
     }
-    mupdf::StextPageHandle text(readPageText(ctx, doc->get(), i, &stextOptions, run.cookie()));
+    auto page = text::readPageTextAt(ctx, *doc, i, width, run.cookie());
     run.check();
-    if (!text) {
+    if (!page) {
       mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot read the text of page " +
                                                       std::to_string(i + 1));
     }
-    const Placement at{scale, bounds.x0, bounds.y0};
-    extraction.pages.push_back(
-        pageText(ctx, *text, at, pageWidth * scale, mupdf::rectHeight(bounds) * scale));
+    extraction.pages.push_back(std::move(*page));
     if (i > 0) extraction.fullText += "\n\n";
     extraction.fullText += extraction.pages.back().text;
   }

@@ -5,6 +5,7 @@ import {
   onFileDrop,
   openExternalUrl,
   pickPdfPath,
+  printDocument,
   readClientSettings,
 } from '../bridge';
 import type { BlobHandle } from '../bridge';
@@ -231,6 +232,10 @@ export function Shell() {
   };
 
   const reading = doc !== null && surface === null;
+  const print = () => {
+    if (!doc) return;
+    printDocument(doc.bytes, doc.name, doc.password).catch(logFailure);
+  };
   const history = doc !== null && !hidesHistoryButtons(surface);
   useShortcuts(true, {
     open: () => void store.showOpenDialog(),
@@ -240,6 +245,7 @@ export function Shell() {
     'previous-tab': store.tabs.length > 0 ? () => stepTab(-1) : undefined,
     undo: history && store.canUndo ? () => void store.undo() : undefined,
     redo: history && store.canRedo ? () => void store.redo() : undefined,
+    print: reading ? print : undefined,
     'go-to-page': reading ? () => setGoToPageRequest((n) => n + 1) : undefined,
     'toggle-outline': reading ? () => setPane('outlineOpen', !outlineOpen) : undefined,
     'fit-page': reading ? () => setFitPageRequest((n) => n + 1) : undefined,
@@ -298,6 +304,7 @@ export function Shell() {
           setScrollTarget(page);
         }}
         onExternalLink={openLink}
+        onPrint={print}
       />
     );
   } else if (toolPage) {

@@ -26,6 +26,8 @@ export interface TextSpan {
   /** Radians. */
   angle: number;
   fontName: string;
+  /** The last run of its line. */
+  endsLine?: boolean;
 }
 
 export interface PageText {

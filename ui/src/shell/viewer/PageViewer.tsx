@@ -30,6 +30,7 @@ import {
 import { LinkLayer } from './LinkLayer';
 import type { LinkTarget } from './navigation';
 import { PageSlot } from './PageSlot';
+import { TextLayer } from './TextLayer';
 import { useFailedPages, useScrollFrames } from './virtualList';
 import { XfaNotice } from './XfaNotice';
 import './viewer.css';
@@ -310,6 +311,8 @@ export function PageViewer({
   const last = Math.min(range.last, pageCount - 1);
   for (let pageIndex = range.first; pageIndex <= last && !isXfa; pageIndex += 1) {
     const height = layout.heights[pageIndex] ?? 0;
+    // Text and links are laid over the pages on screen only.
+    const onScreen = pageIndex >= range.firstVisible && pageIndex <= range.lastVisible;
     slots.push(
       <PageSlot
         key={`${revision}:${pageIndex}`}
@@ -318,10 +321,13 @@ export function PageViewer({
         top={layout.tops[pageIndex] ?? 0}
         width={width}
         height={height}
-        visible={pageIndex >= range.firstVisible && pageIndex <= range.lastVisible}
+        visible={onScreen}
         failed={failedPages.has(pageIndex)}
         onFailed={() => markFailed(pageIndex)}
       >
+        {reading && onScreen && (
+          <TextLayer renderer={renderer} pageIndex={pageIndex} width={width} />
+        )}
         {find && (
           <FindHighlights
             matches={matchesByPage.get(pageIndex) ?? NO_MATCHES}
@@ -330,7 +336,7 @@ export function PageViewer({
             height={height}
           />
         )}
-        {reading && pageIndex >= range.firstVisible && pageIndex <= range.lastVisible && (
+        {reading && onScreen && (
           <LinkLayer
             renderer={renderer}
             pageIndex={pageIndex}
