@@ -1,7 +1,7 @@
 // Real PDFs for the flows, made by third-party tools: mutool writes the pages, qpdf encrypts.
-import { execFileSync } from "node:child_process";
-import { writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { execFileSync } from 'node:child_process';
+import { writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 
 function page(folder, name, text) {
   const file = join(folder, `${name}.txt`);
@@ -16,22 +16,14 @@ function page(folder, name, text) {
 export function makePdf(folder, name, texts) {
   const pages = texts.map((text, i) => page(folder, `${name}-${i}`, text));
   const out = join(folder, `${name}.pdf`);
-  execFileSync("mutool", ["create", "-o", out, ...pages]);
+  execFileSync('mutool', ['create', '-o', out, ...pages]);
   return out;
 }
 
 /** An encrypted copy that opens with `password`. */
 export function encrypt(folder, source, password) {
-  const out = join(folder, "locked.pdf");
-  execFileSync("qpdf", [
-    "--encrypt",
-    password,
-    "owner-secret",
-    "256",
-    "--",
-    source,
-    out,
-  ]);
+  const out = join(folder, 'locked.pdf');
+  execFileSync('qpdf', ['--encrypt', password, 'owner-secret', '256', '--', source, out]);
   return out;
 }
 
@@ -42,96 +34,89 @@ export function encrypt(folder, source, password) {
  * page i links to chapter 3's page; the last chapter's page links out to example.org.
  */
 export function makeManual(folder, chapters = 5) {
-  const source = makePdf(folder, "manual-pages", [
-    "Contents",
-    ...Array.from(
-      { length: chapters },
-      (_, i) => `Chapter ${i + 1} begins here.`,
-    ),
+  const source = makePdf(folder, 'manual-pages', [
+    'Contents',
+    ...Array.from({ length: chapters }, (_, i) => `Chapter ${i + 1} begins here.`),
   ]);
   const json = JSON.parse(
-    execFileSync("qpdf", ["--json=2", "--json-key=qpdf", source], {
-      encoding: "utf8",
+    execFileSync('qpdf', ['--json=2', '--json-key=qpdf', source], {
+      encoding: 'utf8',
     }),
   );
   const [header, objects] = json.qpdf;
   let next = header.maxobjectid + 1;
   const ref = (n) => `${n} 0 R`;
-  const catalog = objects["obj:1 0 R"].value;
-  const pages = objects[`obj:${catalog["/Pages"]}`].value["/Kids"];
+  const catalog = objects['obj:1 0 R'].value;
+  const pages = objects[`obj:${catalog['/Pages']}`].value['/Kids'];
   const update = {};
   const put = (n, value) => {
     update[`obj:${ref(n)}`] = { value };
     return ref(n);
   };
-  const dest = (page) => [pages[page], "/XYZ", 0, 200, 0];
+  const dest = (page) => [pages[page], '/XYZ', 0, 200, 0];
 
   const outlines = next++;
   const items = Array.from({ length: chapters }, () => next++);
   const sections = [next++, next++];
   items.forEach((n, i) =>
     put(n, {
-      "/Title": `u:Chapter ${i + 1}`,
-      "/Parent": ref(outlines),
-      "/Dest": dest(i + 1),
-      ...(i > 0 ? { "/Prev": ref(items[i - 1]) } : {}),
-      ...(i < chapters - 1 ? { "/Next": ref(items[i + 1]) } : {}),
-      ...(i === 0
-        ? { "/First": ref(sections[0]), "/Last": ref(sections[1]), "/Count": 2 }
-        : {}),
+      '/Title': `u:Chapter ${i + 1}`,
+      '/Parent': ref(outlines),
+      '/Dest': dest(i + 1),
+      ...(i > 0 ? { '/Prev': ref(items[i - 1]) } : {}),
+      ...(i < chapters - 1 ? { '/Next': ref(items[i + 1]) } : {}),
+      ...(i === 0 ? { '/First': ref(sections[0]), '/Last': ref(sections[1]), '/Count': 2 } : {}),
     }),
   );
   sections.forEach((n, i) =>
     put(n, {
-      "/Title": `u:Section 1.${i + 1}`,
-      "/Parent": ref(items[0]),
-      "/Dest": dest(1),
-      ...(i === 0
-        ? { "/Next": ref(sections[1]) }
-        : { "/Prev": ref(sections[0]) }),
+      '/Title': `u:Section 1.${i + 1}`,
+      '/Parent': ref(items[0]),
+      '/Dest': dest(1),
+      ...(i === 0 ? { '/Next': ref(sections[1]) } : { '/Prev': ref(sections[0]) }),
     }),
   );
   put(outlines, {
-    "/Type": "/Outlines",
-    "/First": ref(items[0]),
-    "/Last": ref(items[chapters - 1]),
-    "/Count": chapters,
+    '/Type': '/Outlines',
+    '/First': ref(items[0]),
+    '/Last': ref(items[chapters - 1]),
+    '/Count': chapters,
   });
   const inward = put(next++, {
-    "/Type": "/Annot",
-    "/Subtype": "/Link",
-    "/Rect": [20, 100, 280, 150],
-    "/Border": [0, 0, 0],
-    "/Dest": dest(3),
+    '/Type': '/Annot',
+    '/Subtype': '/Link',
+    '/Rect': [20, 100, 280, 150],
+    '/Border': [0, 0, 0],
+    '/Dest': dest(3),
   });
   const outward = put(next++, {
-    "/Type": "/Annot",
-    "/Subtype": "/Link",
-    "/Rect": [20, 20, 280, 60],
-    "/Border": [0, 0, 0],
-    "/A": { "/S": "/URI", "/URI": "u:https://example.org/manual" },
+    '/Type': '/Annot',
+    '/Subtype': '/Link',
+    '/Rect': [20, 20, 280, 60],
+    '/Border': [0, 0, 0],
+    '/A': { '/S': '/URI', '/URI': 'u:https://example.org/manual' },
   });
   const withAnnots = (page, annots) => {
-    const value = { ...objects[`obj:${page}`].value, "/Annots": annots };
+    const value = { ...objects[`obj:${page}`].value, '/Annots': annots };
     update[`obj:${page}`] = { value };
   };
   withAnnots(pages[0], [inward]);
   withAnnots(pages[chapters], [outward]);
-  update["obj:1 0 R"] = {
+  update['obj:1 0 R'] = {
     value: {
       ...catalog,
-      "/Outlines": ref(outlines),
-      "/PageMode": "/UseOutlines",
-      "/PageLabels": { "/Nums": [0, { "/S": "/r" }, 1, { "/S": "/D" }] },
+      '/Outlines': ref(outlines),
+      '/PageMode': '/UseOutlines',
+      '/PageLabels': { '/Nums': [0, { '/S': '/r' }, 1, { '/S': '/D' }] },
     },
   };
-  const updateFile = join(folder, "manual-update.json");
+  const updateFile = join(folder, 'manual-update.json');
   writeFileSync(
     updateFile,
     JSON.stringify({ qpdf: [{ ...header, maxobjectid: next - 1 }, update] }),
   );
-  const out = join(folder, "manual.pdf");
-  execFileSync("qpdf", [source, "--update-from-json=" + updateFile, out]);
+  const out = join(folder, 'manual.pdf');
+  execFileSync('qpdf', [source, '--update-from-json=' + updateFile, out]);
   return out;
 }
 
