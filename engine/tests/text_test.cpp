@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -316,6 +322,47 @@ TEST(ExtractText, AnOpenRendererReadsEachPageAsTheWholeExtractionDoes) {
   }
   EXPECT_THROW(renderer->pageText(2, 640), Error);
   EXPECT_THROW(renderer->pageText(0, 0), Error);
+}
+
+// A page laid out by MuPDF's own HTML engine: a left-to-right line, then a Hebrew line set
+// right to left, whose characters come in reading order from the right end.
+Bytes rightToLeftPdf() {
+  const auto folder = std::filesystem::temp_directory_path();
+  const auto html = folder / ("pv-rtl-" + std::to_string(::getpid()) + ".html");
+  const auto pdf = folder / ("pv-rtl-" + std::to_string(::getpid()) + ".pdf");
+  std::ofstream(html) << "<html><body><p>Hello world</p>"
+                         "<p dir=\"rtl\">\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd</p>"
+                         "</body></html>";
+  const std::string command =
+      "mutool convert -o '" + pdf.string() + "' '" + html.string() + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(pdf, std::ios::binary);
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(html);
+  std::filesystem::remove(pdf);
+  return bytes;
+}
+
+TEST(ExtractText, ARunsInkCoversItsGlyphsWhicheverEndItStartsAt) {
+  const TextExtraction text = extractText(rightToLeftPdf(), 800);
+  ASSERT_EQ(text.pages.size(), 1u);
+  const auto& spans = text.pages[0].spans;
+  const auto find = [&](const std::string& start) {
+    return std::find_if(spans.begin(), spans.end(),
+                        [&](const TextSpan& s) { return s.str.rfind(start, 0) == 0; });
+  };
+  const auto latin = find("Hello");
+  const auto hebrew = find("\u05e9\u05dc\u05d5\u05dd");  // logical order: shin first
+  ASSERT_NE(latin, spans.end());
+  ASSERT_NE(hebrew, spans.end());
+  // Left to right: the ink starts at the origin and is as long as the advance.
+  EXPECT_NEAR(latin->inkStart, 0, 0.5);
+  EXPECT_NEAR(latin->inkLength, latin->width, 0.5);
+  // Right to left: the origin is the first letter's, at the right end; the ink reaches back
+  // over the rest of the run to the left and forward over that first letter.
+  EXPECT_LT(hebrew->inkStart, -hebrew->fontSize);
+  EXPECT_GT(hebrew->inkStart + hebrew->inkLength, 0);
+  EXPECT_GT(hebrew->inkLength, 4 * hebrew->fontSize * 0.3);
 }
 
 TEST(ExtractText, ErrorsAreClear) {

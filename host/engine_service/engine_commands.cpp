@@ -199,7 +199,8 @@ json pageTextJson(const PageText& page) {
   for (const auto& s : page.spans) {
     spans.push_back({{"str", s.str}, {"left", s.left}, {"top", s.top}, {"width", s.width},
                      {"fontSize", s.fontSize}, {"angle", s.angle}, {"fontName", s.fontName},
-                     {"endsLine", s.endsLine}});
+                     {"endsLine", s.endsLine}, {"inkStart", s.inkStart},
+                     {"inkLength", s.inkLength}});
   }
   json styles = json::object();
   for (const auto& [font, family] : page.styles) styles[font] = {{"fontFamily", family}};

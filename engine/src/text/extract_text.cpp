@@ -127,6 +127,22 @@ TextSpan makeItem(fz_context* ctx, const fz_stext_line& line, const fz_stext_cha
   const double runX = static_cast<double>(last->quad.lr.x) - first->origin.x;
   const double runY = static_cast<double>(last->quad.lr.y) - first->origin.y;
   item.width = (runX * dirX + runY * dirY) * scale;
+  // The glyphs' own stretch of the baseline, whichever order they come in: a right-to-left run
+  // comes in reading order, starting at its right end.
+  double low = 0;
+  double high = 0;
+  bool any = false;
+  for (const fz_stext_char* ch = first;; ch = ch->next) {
+    for (const fz_point& p : {ch->quad.ll, ch->quad.lr, ch->quad.ul, ch->quad.ur}) {
+      const double along = (p.x - first->origin.x) * dirX + (p.y - first->origin.y) * dirY;
+      low = any ? std::min(low, along) : along;
+      high = any ? std::max(high, along) : along;
+      any = true;
+    }
+    if (ch == last) break;
+  }
+  item.inkStart = low * scale;
+  item.inkLength = (high - low) * scale;
   // MuPDF's y axis points down; the angle is taken with y up, as on a PDF page, so that text
   // turned counter-clockwise has a positive angle. Horizontal text gets exactly 0.
   item.angle = std::atan2(-dirY, dirX);

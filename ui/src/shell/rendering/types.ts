@@ -28,6 +28,12 @@ export interface TextSpan {
   fontName: string;
   /** The last run of its line. */
   endsLine?: boolean;
+  /**
+   * Where the glyphs lie along the baseline from the origin: they start `inkStart` px along it
+   * (below 0 for a right-to-left run, which starts at its right end) and run `inkLength` px.
+   */
+  inkStart?: number;
+  inkLength?: number;
 }
 
 export interface PageText {

@@ -68,19 +68,39 @@ describe('layoutTextLayer', () => {
     expect(run).toMatchObject({ x: 200, baseline: 35, angle: -Math.PI / 2, dir: 'ltr' });
   });
 
-  it('places a right-to-left run over the same stretch whichever end it starts from', () => {
+  it('places a right-to-left run over its glyphs, which start at its right end', () => {
     const hebrew = 'שלום עולם';
-    const fromRight = layoutTextLayer(
-      { ...twoColumns, spans: [span(hebrew, 300, 50, { width: -100, endsLine: true })] },
+    // The origin is the first letter's, 100 px from the left end of a 120 px run.
+    const lines = layoutTextLayer(
+      {
+        ...twoColumns,
+        spans: [
+          span(hebrew, 300, 50, { width: -92, inkStart: -100, inkLength: 120, endsLine: true }),
+        ],
+      },
+      1000,
+    );
+    expect(lines[0]?.[0]).toMatchObject({ x: 400, width: 240, baseline: 120, dir: 'rtl' });
+  });
+
+  it('moves the box of a turned run along its own baseline', () => {
+    const lines = layoutTextLayer(
+      {
+        ...twoColumns,
+        spans: [
+          span('up', 100, 200, {
+            angle: Math.PI / 2,
+            inkStart: -10,
+            inkLength: 30,
+            endsLine: true,
+          }),
+        ],
+      },
       500,
     );
-    const fromLeft = layoutTextLayer(
-      { ...twoColumns, spans: [span(hebrew, 200, 50, { width: 100, endsLine: true })] },
-      500,
-    );
-    for (const lines of [fromRight, fromLeft]) {
-      expect(lines[0]?.[0]).toMatchObject({ x: 200, width: 100, dir: 'rtl' });
-    }
+    // Running up the page, ten pixels "before" the origin is ten pixels lower.
+    expect(lines[0]?.[0]?.x).toBeCloseTo(100);
+    expect(lines[0]?.[0]?.baseline).toBeCloseTo(220);
   });
 });
 

@@ -39,14 +39,15 @@ export function layoutTextLayer(page: PageText, displayWidth: number): LayerLine
   const marked = page.spans.some((span) => span.endsLine);
   for (const span of page.spans) {
     if (span.str.length > 0) {
-      // A run written right to left may start at its right end: its box still spans the same
-      // stretch of the page.
-      const start = span.width < 0 ? span.left + span.width : span.left;
+      // The run's box covers its glyphs: a right-to-left run starts at its right end, so its
+      // ink begins before its origin.
+      const start = span.inkStart ?? 0;
+      const length = span.inkLength ?? span.width;
       line.push({
         text: span.str,
-        x: start * scale,
-        baseline: (span.top + span.fontSize) * scale,
-        width: Math.abs(span.width) * scale,
+        x: (span.left + start * Math.cos(span.angle)) * scale,
+        baseline: (span.top + span.fontSize - start * Math.sin(span.angle)) * scale,
+        width: Math.abs(length) * scale,
         fontSize: span.fontSize * scale,
         angle: span.angle,
         dir: textDirection(span.str),
