@@ -1,5 +1,7 @@
 #include "platform/printing.h"
 
+#include <gtk/gtkunixprint.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,6 +20,9 @@ namespace {
 // Paper is drawn at the printer's resolution up to this: beyond it a page costs far more memory
 // than any printer shows.
 constexpr double kMaxPrintDpi = 600;
+
+// GTK's own print-to-file printer, by the name its file backend gives it.
+constexpr const char* kFilePrinter = "Print to File";
 
 struct FileTarget {
   std::string path;
@@ -124,10 +129,34 @@ std::vector<GtkPageRange> pageRanges(const std::string& text) {
   return ranges;
 }
 
+// GTK prints to its file printer only through the dialog (a print without one skips virtual
+// printers), so an automated print opens the dialog and accepts it once the file printer is
+// chosen there. Polls the window list, giving up after `triesLeft` looks.
+gboolean acceptFileDialog(gpointer data) {
+  auto* triesLeft = static_cast<int*>(data);
+  GList* windows = gtk_window_list_toplevels();
+  bool accepted = false;
+  for (GList* item = windows; item && !accepted; item = item->next) {
+    if (!GTK_IS_PRINT_UNIX_DIALOG(item->data)) continue;
+    auto* dialog = GTK_PRINT_UNIX_DIALOG(item->data);
+    GtkPrinter* printer = gtk_print_unix_dialog_get_selected_printer(dialog);
+    if (printer && gtk_printer_is_virtual(printer) &&
+        g_strcmp0(gtk_printer_get_name(printer), kFilePrinter) == 0) {
+      gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+      accepted = true;
+    }
+  }
+  g_list_free(windows);
+  if (accepted || --*triesLeft <= 0) {
+    delete triesLeft;
+    return G_SOURCE_REMOVE;
+  }
+  return G_SOURCE_CONTINUE;
+}
+
 GtkPrintSettings* fileSettings(const FileTarget& target) {
   GtkPrintSettings* settings = gtk_print_settings_new();
-  // GTK's own print-to-file printer, by the name its file backend gives it.
-  gtk_print_settings_set_printer(settings, "Print to File");
+  gtk_print_settings_set_printer(settings, kFilePrinter);
   gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
   gchar* uri = g_filename_to_uri(target.path.c_str(), nullptr, nullptr);
   if (uri) gtk_print_settings_set(settings, GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
@@ -172,19 +201,19 @@ void addPrintCommands(CommandSet& set, BlobStore& blobs, GtkWindow* parent) {
                                               r.args["name"].get<std::string>().c_str());
              gtk_print_operation_set_allow_async(operation, TRUE);
              gtk_print_operation_set_embed_page_setup(operation, TRUE);
-             auto action = GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG;
              if (auto& target = queuedFileTarget()) {
                GtkPrintSettings* settings = fileSettings(*target);
                gtk_print_operation_set_print_settings(operation, settings);
                g_object_unref(settings);
                target.reset();
-               action = GTK_PRINT_OPERATION_ACTION_PRINT;
+               g_timeout_add(50, acceptFileDialog, new int(200));
              }
              auto* raw = job.release();
              g_signal_connect(operation, "draw-page", G_CALLBACK(drawPage), raw);
              g_signal_connect(operation, "done", G_CALLBACK(printDone), raw);
              GError* error = nullptr;
-             const auto result = gtk_print_operation_run(operation, action, parent, &error);
+             const auto result = gtk_print_operation_run(
+                 operation, GTK_PRINT_OPERATION_ACTION_PRINT_DIALOG, parent, &error);
              if (result == GTK_PRINT_OPERATION_RESULT_ERROR) {
                // The job stays with the "done" handler, which GTK may still call; answering
                // twice is ruled out by the job itself.

@@ -13,9 +13,10 @@ namespace pv::platform {
 void addPrintCommands(CommandSet& set, BlobStore& blobs, GtkWindow* parent);
 
 // For automated sessions only (--automation): the print dialog is out of WebDriver's reach, so
-// `automation_print_to_file {path, pages?, copies?}` makes the next print_document print through
-// GTK's print-to-file printer into `path` as PDF, without the dialog. `pages` is a range list
-// counted from 1 ("1-2,4").
+// `automation_print_to_file {path, pages?, copies?}` makes the next print_document open the
+// dialog set to GTK's print-to-file printer with `path` (a PDF; it must not exist yet, or the
+// dialog asks before replacing it), those pages and copies, and accept it. `pages` is a range
+// list counted from 1 ("1-2,4").
 void addAutomationPrintTarget(CommandSet& set);
 
 }  // namespace pv::platform
