@@ -5,8 +5,8 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { By, Key, until } from 'selenium-webdriver';
-import { clickWhenReady, startApp, waitFor } from '../harness.mjs';
-import { makeManual } from '../pdfs.mjs';
+import { clickWhenReady, launchAgain, startApp, waitFor } from '../harness.mjs';
+import { makeManual, makePdf } from '../pdfs.mjs';
 
 const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-reader-'));
 // Six pages labelled i, 1 … 5, with an outline, a link to chapter 3 and a link out.
@@ -120,22 +120,41 @@ test('printing to a file gives the pages asked for, as many times as asked', asy
   assert.equal(pages, 6);
 });
 
-test('"?" lists the shortcuts and Ctrl+W closes the tab', async () => {
+test('"?" lists the shortcuts, Ctrl+Tab goes round the tabs and Ctrl+W closes one', async () => {
   const { driver } = app;
-  await driver.findElement(By.css('body')).sendKeys('?');
+  const body = () => driver.findElement(By.css('body'));
+  await (await body()).sendKeys('?');
   const dialog = await driver.wait(
     until.elementLocated(By.css('[role="dialog"][aria-label="Keyboard shortcuts"]')),
     10000,
   );
   assert.match(await dialog.getText(), /Ctrl\+W/);
-  await driver.findElement(By.css('body')).sendKeys(Key.ESCAPE);
+  await (await body()).sendKeys(Key.ESCAPE);
   await waitFor(
     async () => (await driver.findElements(By.css('[role="dialog"]'))).length === 0,
     'the dialog to close',
   );
-  await driver.findElement(By.css('body')).sendKeys(Key.chord(Key.CONTROL, 'w'));
+
+  // Home, manual.pdf, other.pdf: from the last, Ctrl+Tab wraps round to Home, then the manual.
+  const other = makePdf(folder, 'other', ['Another document']);
+  await launchAgain([other], { env: app.env, cwd: folder });
+  const selected = () =>
+    driver.executeScript(
+      `return document.querySelector('[role="tab"][aria-selected="true"]')?.textContent ?? ''`,
+    );
+  await waitFor(async () => (await selected()).includes('other.pdf'), 'the second document');
+  await (await body()).sendKeys(Key.chord(Key.CONTROL, Key.TAB));
+  await (await body()).sendKeys(Key.chord(Key.CONTROL, Key.TAB));
+  await waitFor(async () => (await selected()).includes('manual.pdf'), 'the manual again');
+  await (await body()).sendKeys(Key.chord(Key.CONTROL, Key.SHIFT, Key.TAB));
+  await waitFor(async () => !(await selected()).includes('.pdf'), 'the home tab');
+  await (await body()).sendKeys(Key.chord(Key.CONTROL, Key.SHIFT, Key.TAB));
+  await waitFor(async () => (await selected()).includes('other.pdf'), 'the last tab');
+
+  await (await body()).sendKeys(Key.chord(Key.CONTROL, 'w'));
   await waitFor(
-    async () => (await driver.findElements(button('manual.pdf'))).length === 0,
+    async () => (await driver.findElements(button('other.pdf'))).length === 0,
     'the tab to close',
   );
+  assert.equal((await driver.findElements(button('manual.pdf'))).length, 1);
 });
