@@ -71,6 +71,15 @@ describe('shortcutFor', () => {
       action: 'redo',
     },
     {
+      name: 'Ctrl+Shift+Tab as WebKitGTK names it',
+      html: '<div id="t"></div>',
+      key: 'Unidentified',
+      code: 'Tab',
+      ctrl: true,
+      shift: true,
+      action: 'previous-tab',
+    },
+    {
       name: '"?" typed with Shift',
       html: '<div id="t"></div>',
       key: '?',
@@ -112,10 +121,9 @@ describe('shortcutFor', () => {
     },
   ])(
     'reads $name as $action',
-    ({ html, key, ctrl = false, meta = false, shift = false, action }) => {
-      expect(
-        press(element(html, '#t'), { key, ctrlKey: ctrl, metaKey: meta, shiftKey: shift }),
-      ).toBe(action);
+    ({ html, key, code, ctrl = false, meta = false, shift = false, action }) => {
+      const init = { key, code, ctrlKey: ctrl, metaKey: meta, shiftKey: shift };
+      expect(press(element(html, '#t'), init)).toBe(action);
     },
   );
 });

@@ -130,8 +130,10 @@ const BY_CHORD = new Map<string, Shortcut>(
 );
 
 function chordOf(event: KeyboardEvent): KeyChord {
+  // WebKitGTK names Shift+Tab's key (ISO_Left_Tab) "Unidentified"; its code is still Tab.
+  const key = event.key === 'Unidentified' && event.code === 'Tab' ? 'Tab' : event.key;
   return {
-    key: event.key,
+    key,
     ctrl: event.ctrlKey || event.metaKey,
     shift: event.shiftKey,
     alt: event.altKey,

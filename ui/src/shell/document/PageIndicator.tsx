@@ -66,7 +66,8 @@ export function PageIndicator({
             setEditing(false);
           } else if (event.key === 'Enter') {
             event.preventDefault();
-            const page = pageFromInput(text, pageCount, pageLabels);
+            // What the field shows is what was typed, whatever state has caught up with.
+            const page = pageFromInput(event.currentTarget.value, pageCount, pageLabels);
             if (page === null) {
               setInvalid(true);
               return;
