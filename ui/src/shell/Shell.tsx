@@ -63,6 +63,7 @@ export function Shell() {
   // Bumped to ask the toolbar's page field to open and the viewer to fit the page.
   const [goToPageRequest, setGoToPageRequest] = useState(0);
   const [fitPageRequest, setFitPageRequest] = useState(0);
+  const [jump, setJump] = useState<{ page: number; serial: number } | null>(null);
   const [zoom, setZoom] = useState(1);
   const [currentPage, setCurrentPage] = useState(0);
   const [pageCount, setPageCount] = useState(0);
@@ -303,6 +304,8 @@ export function Shell() {
           setZoom(fitZoom);
           setScrollTarget(page);
         }}
+        jump={jump}
+        onJump={(page) => setJump((last) => ({ page, serial: (last?.serial ?? 0) + 1 }))}
         onExternalLink={openLink}
         onPrint={print}
       />

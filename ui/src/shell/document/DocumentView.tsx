@@ -67,6 +67,9 @@ export interface DocumentViewProps {
   /** Fits the current page in the view; bumped by the fit-page key. */
   fitPageRequest: number;
   onFitPage(zoom: number, page: number): void;
+  /** The page a typed number asked for, landed on at once. */
+  jump: { page: number; serial: number } | null;
+  onJump(page: number): void;
   onExternalLink(url: string): void;
   onPrint?(): void;
 }
@@ -169,7 +172,7 @@ export function DocumentView(props: DocumentViewProps) {
         currentPage={props.currentPage}
         pageCount={props.pageCount}
         pageLabels={navigation.pageLabels}
-        onGoToPage={props.onScrollTarget}
+        onGoToPage={props.onJump}
         goToPageRequest={props.goToPageRequest}
         outlineOpen={props.outlineOpen}
         onToggleOutline={props.onToggleOutline}
@@ -266,6 +269,7 @@ export function DocumentView(props: DocumentViewProps) {
                   onExternalLink: props.onExternalLink,
                   fitPageRequest: props.fitPageRequest,
                   onFitPage: props.onFitPage,
+                  jump: props.jump,
                 }}
               />
             </div>

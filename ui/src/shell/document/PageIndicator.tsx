@@ -72,6 +72,9 @@ export function PageIndicator({
               setInvalid(true);
               return;
             }
+            // Let go of the focus before the field goes: a focused element taken out of the
+            // page stops the smooth scroll that the jump starts.
+            event.currentTarget.blur();
             setEditing(false);
             onGoToPage(page);
           }

@@ -64,6 +64,8 @@ export interface PageViewerProps {
     /** Asks for the zoom that shows the whole current page; bumped for each request. */
     fitPageRequest: number;
     onFitPage(zoom: number, page: number): void;
+    /** A page to land on at once, as a typed page number does; `serial` tells requests apart. */
+    jump?: { page: number; serial: number } | null;
   };
   /** Reads the scrolling box; replaceable because test environments have no layout. */
   measure?: (viewport: HTMLElement) => ViewportBox;
@@ -287,6 +289,17 @@ export function PageViewer({
     // Only a new request fits again; the page and metrics are read at that moment.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [fitPageRequest]);
+
+  const jump = reading?.jump ?? null;
+  // A request made before this view was shown (for another tab) is not this view's to follow.
+  const followedJump = useRef(jump?.serial);
+  useEffect(() => {
+    if (!jump || !measured || jump.serial === followedJump.current) return;
+    followedJump.current = jump.serial;
+    jumpTo(jump.page);
+    // A new request jumps; the page is read with it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [jump?.serial, measured]);
 
   const followLink = useCallback(
     (target: NonNullable<LinkTarget>) => {
