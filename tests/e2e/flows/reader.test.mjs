@@ -19,7 +19,12 @@ const indicator = (driver) =>
     const button = document.querySelector('.page-indicator');
     const label = document.querySelector('.page-label');
     return (button?.textContent ?? '') + (label ? ' ' + label.textContent : '');`);
-const showsPage = (driver, text) => waitFor(async () => (await indicator(driver)) === text, text);
+const showsPage = async (driver, text) => {
+  let seen = '';
+  await waitFor(async () => (seen = await indicator(driver)) === text, text).catch((error) => {
+    throw new Error(`${error.message}; the indicator reads "${seen}"`);
+  });
+};
 
 let app;
 before(async () => {
@@ -48,12 +53,14 @@ test('an internal link, an outline entry and a typed page number each land on th
   await clickWhenReady(driver, By.css('button.page-indicator'));
   const field = await driver.wait(until.elementLocated(By.css('input[aria-label="Go to page"]')));
   // Labels come first: "4" is the page labelled 4, the fifth.
-  await field.sendKeys(Key.chord(Key.CONTROL, 'a'), '4', Key.ENTER);
+  await field.sendKeys(Key.chord(Key.CONTROL, 'a')); // the chord lets go of Ctrl
+  await field.sendKeys('4', Key.ENTER);
   await showsPage(driver, '5 / 6 (4)');
   // A page label takes the reader there as well.
   await clickWhenReady(driver, By.css('button.page-indicator'));
   const again = await driver.wait(until.elementLocated(By.css('input[aria-label="Go to page"]')));
-  await again.sendKeys(Key.chord(Key.CONTROL, 'a'), 'i', Key.ENTER);
+  await again.sendKeys(Key.chord(Key.CONTROL, 'a'));
+  await again.sendKeys('i', Key.ENTER);
   await showsPage(driver, '1 / 6 (i)');
 });
 
@@ -61,7 +68,8 @@ test('a sentence on the page is selected and copied as it reads', async () => {
   const { driver } = app;
   await clickWhenReady(driver, By.css('button.page-indicator'));
   const field = await driver.wait(until.elementLocated(By.css('input[aria-label="Go to page"]')));
-  await field.sendKeys(Key.chord(Key.CONTROL, 'a'), '3', Key.ENTER);
+  await field.sendKeys(Key.chord(Key.CONTROL, 'a'));
+  await field.sendKeys('3', Key.ENTER);
   const run = await driver.wait(
     until.elementLocated(
       By.xpath('//*[@data-page-index="3"]//span[@class="text-run" and contains(., "Chapter 3")]'),
