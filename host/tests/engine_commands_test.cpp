@@ -195,6 +195,8 @@ TEST_F(EngineCommandsTest, MarkupAndRedactionAnswerWithNewDocumentsAndTheCheck) 
   EXPECT_EQ(failed.value, (json{{"passed", false}, {"spans", 1}}));
   const Reply badBox = call("pdf_redact_pages", {{"id", id}, {"boxes", json::array({{{"page", 0}}})}});
   EXPECT_EQ(badBox.message.rfind("[invalid-argument] ", 0), 0u) << badBox.message;
+}
+
 TEST_F(EngineCommandsTest, ReaderCommandsAnswerLinksOutlineLabelsAndPageTextInThePagesShapes) {
   const auto id = put(test::pdfFromObjects({
       "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R"
