@@ -255,7 +255,7 @@ std::vector<PageLabelRange> MupdfRenderer::pageLabels() {
 }
 
 PageText MupdfRenderer::pageText(int pageIndex, int width) {
-  checkPage(pageIndex);
+  checkedBounds(pageIndex);
   if (width <= 0 || width > kMaxSide) {
     throw Error(Error::Kind::InvalidArgument, "text width out of range");
   }
