@@ -20,6 +20,7 @@
 #include "platform/automation_commands.h"
 #include "platform/dialogs.h"
 #include "platform/main_window.h"
+#include "platform/printing.h"
 #include "platform/window_commands.h"
 #include "single_instance.h"
 #include "telemetry/usage_ping.h"
@@ -72,7 +73,9 @@ int run(int argc, char** argv, bool& restart) {
   if (options.automation) {
     pv::platform::addAutomationDialogAnswers(commands);
     pv::platform::addAutomationCommands(commands);
+    pv::platform::addAutomationPrintTarget(commands);
   }
+  pv::platform::addPrintCommands(commands, blobs, window.gtkWindow());
   auto emitToPage = [&window](const std::string& event, const nlohmann::json& payload) {
     pv::runOnMain([&window, event, payload] { window.emit(event, payload); });
   };

@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -291,6 +298,71 @@ TEST(ExtractText, TurnedTextAndTurnedPages) {
     EXPECT_NEAR(item.width, 12 * 2.167 * 800.0 / (c.rotate ? 400 : 300), 0.1);
     EXPECT_EQ(findText(pdf, "word").size(), c.angle == 0 ? 1u : 0u);
   }
+}
+
+TEST(ExtractText, AnOpenRendererReadsEachPageAsTheWholeExtractionDoes) {
+  const auto pdf = textPdf({"BT /F1 12 Tf 50 350 Td (first line) Tj 0 -20 Td (second) Tj ET",
+                            "BT /F2 10 Tf 40 40 Td (page two) Tj ET"},
+                           "[0 0 300 400]", 90);
+  const TextExtraction whole = extractText(pdf, 640);
+  auto renderer = DocumentRenderer::open(std::make_shared<const Bytes>(pdf));
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE(page);
+    const PageText one = renderer->pageText(page, 640);
+    const PageText& expected = whole.pages[static_cast<std::size_t>(page)];
+    EXPECT_EQ(one.text, expected.text);
+    EXPECT_DOUBLE_EQ(one.width, expected.width);
+    EXPECT_DOUBLE_EQ(one.height, expected.height);
+    ASSERT_EQ(one.spans.size(), expected.spans.size());
+    for (std::size_t i = 0; i < one.spans.size(); ++i) {
+      EXPECT_DOUBLE_EQ(one.spans[i].left, expected.spans[i].left);
+      EXPECT_DOUBLE_EQ(one.spans[i].top, expected.spans[i].top);
+      EXPECT_DOUBLE_EQ(one.spans[i].angle, expected.spans[i].angle);
+    }
+  }
+  EXPECT_THROW(renderer->pageText(2, 640), Error);
+  EXPECT_THROW(renderer->pageText(0, 0), Error);
+}
+
+// A page laid out by MuPDF's own HTML engine: a left-to-right line, then a Hebrew line set
+// right to left, whose characters come in reading order from the right end.
+Bytes rightToLeftPdf() {
+  const auto folder = std::filesystem::temp_directory_path();
+  const auto html = folder / ("pv-rtl-" + std::to_string(::getpid()) + ".html");
+  const auto pdf = folder / ("pv-rtl-" + std::to_string(::getpid()) + ".pdf");
+  std::ofstream(html) << "<html><body><p>Hello world</p>"
+                         "<p dir=\"rtl\">\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd</p>"
+                         "</body></html>";
+  const std::string command =
+      "mutool convert -o '" + pdf.string() + "' '" + html.string() + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(pdf, std::ios::binary);
+  Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(html);
+  std::filesystem::remove(pdf);
+  return bytes;
+}
+
+TEST(ExtractText, ARunsInkCoversItsGlyphsWhicheverEndItStartsAt) {
+  const TextExtraction text = extractText(rightToLeftPdf(), 800);
+  ASSERT_EQ(text.pages.size(), 1u);
+  const auto& spans = text.pages[0].spans;
+  const auto find = [&](const std::string& start) {
+    return std::find_if(spans.begin(), spans.end(),
+                        [&](const TextSpan& s) { return s.str.rfind(start, 0) == 0; });
+  };
+  const auto latin = find("Hello");
+  const auto hebrew = find("\u05e9\u05dc\u05d5\u05dd");  // logical order: shin first
+  ASSERT_NE(latin, spans.end());
+  ASSERT_NE(hebrew, spans.end());
+  // Left to right: the ink starts at the origin and is as long as the advance.
+  EXPECT_NEAR(latin->inkStart, 0, 0.5);
+  EXPECT_NEAR(latin->inkLength, latin->width, 0.5);
+  // Right to left: the origin is the first letter's, at the right end; the ink reaches back
+  // over the rest of the run to the left and forward over that first letter.
+  EXPECT_LT(hebrew->inkStart, -hebrew->fontSize);
+  EXPECT_GT(hebrew->inkStart + hebrew->inkLength, 0);
+  EXPECT_GT(hebrew->inkLength, 4 * hebrew->fontSize * 0.3);
 }
 
 TEST(ExtractText, ErrorsAreClear) {

@@ -157,6 +157,13 @@ Handler guarded(std::function<Reply(const Request&)> fn) {
 
 std::uint64_t idOf(const json& value) { return value.get<std::uint64_t>(); }
 
+// The renderer a call names; a destroyed one fails the call as cancelled.
+std::shared_ptr<DocumentRenderer> liveRenderer(RendererRegistry& renderers, const Request& r) {
+  auto renderer = renderers.find(idOf(r.args["handle"]));
+  if (!renderer) throw Error(Error::Kind::Cancelled, "the renderer was destroyed");
+  return renderer;
+}
+
 SharedBytes blob(BlobStore& blobs, const json& id) {
   auto bytes = blobs.get(idOf(id));
   if (!bytes) throw Error(Error::Kind::InvalidArgument, "this document is no longer available");
@@ -187,19 +194,23 @@ json metricsJson(const PageMetrics& m) {
 
 json rectJson(const NormRect& r) { return {{"nx", r.nx}, {"ny", r.ny}, {"nw", r.nw}, {"nh", r.nh}}; }
 
+json pageTextJson(const PageText& page) {
+  json spans = json::array();
+  for (const auto& s : page.spans) {
+    spans.push_back({{"str", s.str}, {"left", s.left}, {"top", s.top}, {"width", s.width},
+                     {"fontSize", s.fontSize}, {"angle", s.angle}, {"fontName", s.fontName},
+                     {"endsLine", s.endsLine}, {"inkStart", s.inkStart},
+                     {"inkLength", s.inkLength}});
+  }
+  json styles = json::object();
+  for (const auto& [font, family] : page.styles) styles[font] = {{"fontFamily", family}};
+  return {{"width", page.width}, {"height", page.height}, {"spans", spans}, {"text", page.text},
+          {"styles", styles}};
+}
+
 json textJson(const TextExtraction& text) {
   json pages = json::array();
-  for (const auto& page : text.pages) {
-    json spans = json::array();
-    for (const auto& s : page.spans) {
-      spans.push_back({{"str", s.str}, {"left", s.left}, {"top", s.top}, {"width", s.width},
-                       {"fontSize", s.fontSize}, {"angle", s.angle}, {"fontName", s.fontName}});
-    }
-    json styles = json::object();
-    for (const auto& [font, family] : page.styles) styles[font] = {{"fontFamily", family}};
-    pages.push_back({{"width", page.width}, {"height", page.height}, {"spans", spans},
-                     {"text", page.text}, {"styles", styles}});
-  }
+  for (const auto& page : text.pages) pages.push_back(pageTextJson(page));
   return {{"pages", pages}, {"fullText", text.fullText}};
 }
 
@@ -301,11 +312,48 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
   set.add({"renderer_render",
            {{"handle", ArgType::Number}, {"page", ArgType::Number}, {"width", ArgType::Number}},
            RunOn::Engine, guarded([renderers](const Request& r) {
-             auto renderer = renderers->find(idOf(r.args["handle"]));
-             if (!renderer) throw Error(Error::Kind::Cancelled, "the renderer was destroyed");
-             auto png = renderer->render(r.args["page"].get<int>(), r.args["width"].get<int>());
+             auto png = liveRenderer(*renderers, r)->render(r.args["page"].get<int>(), r.args["width"].get<int>());
              return Reply::raw(std::make_shared<const Bytes>(std::move(png)), "image/png");
            })});
+
+  set.add({"renderer_links", {{"handle", ArgType::Number}, {"page", ArgType::Number}},
+           RunOn::Engine, guarded([renderers](const Request& r) {
+             json links = json::array();
+             for (const auto& link : liveRenderer(*renderers, r)->links(r.args["page"].get<int>())) {
+               json item = {{"rect", rectJson(link.rect)}, {"targetPage", link.targetPage},
+                            {"uri", link.uri}};
+               if (link.targetY) item["targetY"] = *link.targetY;
+               links.push_back(std::move(item));
+             }
+             return Reply::json(links);
+           })});
+
+  set.add({"renderer_text",
+           {{"handle", ArgType::Number}, {"page", ArgType::Number}, {"width", ArgType::Number}},
+           RunOn::Engine, guarded([renderers](const Request& r) {
+             return Reply::json(pageTextJson(liveRenderer(*renderers, r)->pageText(
+                 r.args["page"].get<int>(), r.args["width"].get<int>())));
+           })});
+
+  // Read once per revision: the outline with its pages resolved and the label ranges.
+  set.add({"renderer_navigation", {{"handle", ArgType::Number}}, RunOn::Engine,
+           guarded([renderers](const Request& r) {
+             auto renderer = liveRenderer(*renderers, r);
+             json outline = json::array();
+             for (const auto& entry : renderer->outline()) {
+               outline.push_back({{"title", entry.title}, {"depth", entry.depth},
+                                  {"page", entry.page}, {"uri", entry.uri}, {"open", entry.open}});
+             }
+             json labels = json::array();
+             for (const auto& range : renderer->pageLabels()) {
+               labels.push_back({{"startPage", range.startPage},
+                                 {"style", range.style == 0 ? "" : std::string(1, range.style)},
+                                 {"prefix", range.prefix},
+                                 {"firstNumber", range.firstNumber}});
+             }
+             return Reply::json({{"outline", outline}, {"pageLabels", labels}});
+           }),
+           Urgency::Background});
 
   set.add({"renderer_destroy", {{"handle", ArgType::Number}}, RunOn::Main,
            guarded([renderers](const Request& r) {

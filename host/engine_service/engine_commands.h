@@ -18,6 +18,9 @@ using Emit = std::function<void(const std::string& event, const nlohmann::json& 
 // wrong one or a timeout from damage, and choose the sentence the user sees.
 //   renderer_open {id, baseWidth, password?} → {handle, meta}
 //   renderer_render {handle, page, width} → PNG bytes      renderer_destroy {handle}
+//   renderer_links {handle, page} → [{rect, targetPage, targetY?, uri}]
+//   renderer_text {handle, page, width} → one page as pdf_extract_text gives it
+//   renderer_navigation {handle} → {outline: [{title, depth, page, uri, open}], pageLabels}
 //   pdf_count_pages {id}   pdf_merge {ids}   pdf_extract_pages {id, indices}
 //   pdf_reverse_pages {id}   pdf_rebuild_pages {ids, refs}   pdf_rotate_all_pages {id, angle}
 //   pdf_render_all_pages {id, width}   pdf_first_page_preview {id, width, timeLimitMs}

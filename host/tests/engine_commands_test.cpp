@@ -197,5 +197,45 @@ TEST_F(EngineCommandsTest, MarkupAndRedactionAnswerWithNewDocumentsAndTheCheck) 
   EXPECT_EQ(badBox.message.rfind("[invalid-argument] ", 0), 0u) << badBox.message;
 }
 
+TEST_F(EngineCommandsTest, ReaderCommandsAnswerLinksOutlineLabelsAndPageTextInThePagesShapes) {
+  const auto id = put(test::pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R"
+      " /PageLabels << /Nums [0 << /S /R /P (Part ) >>] >> >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Annots [7 0 R] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] >>",
+      "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count 1 >>",
+      "<< /Title (Ending) /Parent 5 0 R /Dest [4 0 R /Fit] >>",
+      "<< /Type /Annot /Subtype /Link /Rect [0 100 100 200] /Dest [4 0 R /XYZ 0 50 0] >>",
+  }));
+  const Reply opened = call("renderer_open", {{"id", id}});
+  ASSERT_EQ(opened.kind, Reply::Kind::Json) << opened.message;
+  const auto handle = opened.value["handle"];
+
+  const Reply links = call("renderer_links", {{"handle", handle}, {"page", 0}});
+  ASSERT_EQ(links.kind, Reply::Kind::Json) << links.message;
+  ASSERT_EQ(links.value.size(), 1u);
+  EXPECT_EQ(links.value[0]["targetPage"], 1);
+  EXPECT_EQ(links.value[0]["uri"], "");
+  EXPECT_NEAR(links.value[0]["targetY"].get<double>(), 0.75, 1e-6);
+  EXPECT_NEAR(links.value[0]["rect"]["nw"].get<double>(), 0.5, 1e-6);
+
+  const Reply navigation = call("renderer_navigation", {{"handle", handle}});
+  ASSERT_EQ(navigation.kind, Reply::Kind::Json) << navigation.message;
+  EXPECT_EQ(navigation.value["outline"],
+            json::parse(R"([{"title":"Ending","depth":0,"page":1,"uri":"","open":false}])"));
+  EXPECT_EQ(navigation.value["pageLabels"],
+            json::parse(R"([{"startPage":0,"style":"R","prefix":"Part ","firstNumber":1}])"));
+
+  const Reply text = call("renderer_text", {{"handle", handle}, {"page", 1}, {"width", 400}});
+  ASSERT_EQ(text.kind, Reply::Kind::Json) << text.message;
+  EXPECT_EQ(text.value["width"], 400);
+  EXPECT_EQ(text.value["spans"], json::array());
+
+  call("renderer_destroy", {{"handle", handle}});
+  EXPECT_EQ(call("renderer_links", {{"handle", handle}, {"page", 0}}).message.rfind("[cancelled] ", 0),
+            0u);
+}
+
 }  // namespace
 }  // namespace pv

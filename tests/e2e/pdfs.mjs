@@ -27,6 +27,99 @@ export function encrypt(folder, source, password) {
   return out;
 }
 
+/**
+ * A small manual, made by mutool (the pages) and qpdf (outline, links and page labels from its
+ * JSON update): a title page labelled "i", then chapters labelled "1", "2"…; each chapter page
+ * says "Chapter n begins here." The outline lists the chapters, with sections under the first;
+ * page i links to chapter 3's page; the last chapter's page links out to example.org.
+ */
+export function makeManual(folder, chapters = 5) {
+  const source = makePdf(folder, 'manual-pages', [
+    'Contents',
+    ...Array.from({ length: chapters }, (_, i) => `Chapter ${i + 1} begins here.`),
+  ]);
+  const json = JSON.parse(
+    execFileSync('qpdf', ['--json=2', '--json-key=qpdf', source], {
+      encoding: 'utf8',
+    }),
+  );
+  const [header, objects] = json.qpdf;
+  let next = header.maxobjectid + 1;
+  const ref = (n) => `${n} 0 R`;
+  const catalog = objects['obj:1 0 R'].value;
+  const pages = objects[`obj:${catalog['/Pages']}`].value['/Kids'];
+  const update = {};
+  const put = (n, value) => {
+    update[`obj:${ref(n)}`] = { value };
+    return ref(n);
+  };
+  const dest = (page) => [pages[page], '/XYZ', 0, 200, 0];
+
+  const outlines = next++;
+  const items = Array.from({ length: chapters }, () => next++);
+  const sections = [next++, next++];
+  items.forEach((n, i) =>
+    put(n, {
+      '/Title': `u:Chapter ${i + 1}`,
+      '/Parent': ref(outlines),
+      '/Dest': dest(i + 1),
+      ...(i > 0 ? { '/Prev': ref(items[i - 1]) } : {}),
+      ...(i < chapters - 1 ? { '/Next': ref(items[i + 1]) } : {}),
+      ...(i === 0 ? { '/First': ref(sections[0]), '/Last': ref(sections[1]), '/Count': 2 } : {}),
+    }),
+  );
+  sections.forEach((n, i) =>
+    put(n, {
+      '/Title': `u:Section 1.${i + 1}`,
+      '/Parent': ref(items[0]),
+      '/Dest': dest(1),
+      ...(i === 0 ? { '/Next': ref(sections[1]) } : { '/Prev': ref(sections[0]) }),
+    }),
+  );
+  put(outlines, {
+    '/Type': '/Outlines',
+    '/First': ref(items[0]),
+    '/Last': ref(items[chapters - 1]),
+    '/Count': chapters,
+  });
+  const inward = put(next++, {
+    '/Type': '/Annot',
+    '/Subtype': '/Link',
+    '/Rect': [20, 100, 280, 150],
+    '/Border': [0, 0, 0],
+    '/Dest': dest(3),
+  });
+  const outward = put(next++, {
+    '/Type': '/Annot',
+    '/Subtype': '/Link',
+    '/Rect': [20, 20, 280, 60],
+    '/Border': [0, 0, 0],
+    '/A': { '/S': '/URI', '/URI': 'u:https://example.org/manual' },
+  });
+  const withAnnots = (page, annots) => {
+    const value = { ...objects[`obj:${page}`].value, '/Annots': annots };
+    update[`obj:${page}`] = { value };
+  };
+  withAnnots(pages[0], [inward]);
+  withAnnots(pages[chapters], [outward]);
+  update['obj:1 0 R'] = {
+    value: {
+      ...catalog,
+      '/Outlines': ref(outlines),
+      '/PageMode': '/UseOutlines',
+      '/PageLabels': { '/Nums': [0, { '/S': '/r' }, 1, { '/S': '/D' }] },
+    },
+  };
+  const updateFile = join(folder, 'manual-update.json');
+  writeFileSync(
+    updateFile,
+    JSON.stringify({ qpdf: [{ ...header, maxobjectid: next - 1 }, update] }),
+  );
+  const out = join(folder, 'manual.pdf');
+  execFileSync('qpdf', [source, '--update-from-json=' + updateFile, out]);
+  return out;
+}
+
 // A one-page form: a text field "name" holding "Ann", an unchecked check box "agree" and a
 // drop-down "colour" set to "Red". The objects are written by hand; qpdf rebuilds the file around
 // them and draws the text fields' appearances, as it would for a form from elsewhere.

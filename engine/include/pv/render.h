@@ -11,6 +11,8 @@
 
 namespace pv {
 
+struct PageText;  // pv/text.h
+
 // A rectangle on a page as displayed: fractions of its width and height, from the top left.
 struct NormRect {
   double nx = 0;
@@ -26,6 +28,37 @@ struct PageMetrics {
   int hPx = 0;
   double wPt = 0;
   double hPt = 0;
+};
+
+// A link area on a page as displayed. An internal link names the page it leads to (0-based) and,
+// when the destination gives one, how far down that page it points (0 top … 1 bottom); an
+// external one carries its address (http:, https:, mailto:, file: …) as written.
+struct PageLink {
+  NormRect rect;
+  int targetPage = -1;
+  std::optional<double> targetY;
+  std::string uri;
+};
+
+// One bookmark of the document outline, in document order with its depth (0 for the top level),
+// so that the tree can be rebuilt from the list. `page` is -1 when the entry leads nowhere
+// inside the document; `uri` holds an external address when it leads outside.
+struct OutlineEntry {
+  std::string title;
+  int depth = 0;
+  int page = -1;
+  std::string uri;
+  bool open = false;
+};
+
+// One range of the document's /PageLabels: from page `startPage` (0-based) on, labels are
+// `prefix` followed by a number counted from `firstNumber` in `style` ('D' decimal, 'R'/'r'
+// roman, 'A'/'a' letters, or 0 for the prefix alone). Ranges come sorted by startPage.
+struct PageLabelRange {
+  int startPage = 0;
+  char style = 0;
+  std::string prefix;
+  int firstNumber = 1;
 };
 
 // Time limit of one page render.
@@ -48,6 +81,21 @@ class DocumentRenderer {
   // `timeLimitMs` ("pdf render timed out"), Cancelled after cancelAll(), InvalidArgument for a
   // page outside the document. A limit of 0 or less means none.
   virtual Bytes render(int pageIndex, int width, int timeLimitMs = kRenderTimeLimitMs) = 0;
+
+  // The links of page `pageIndex`, internal ones resolved to their page. Raises InvalidArgument
+  // for a page outside the document, Parse when the page cannot be read.
+  virtual std::vector<PageLink> links(int pageIndex) = 0;
+
+  // The whole outline, each entry's destination resolved to a page; empty when there is none or
+  // it cannot be read (a broken outline must not keep the document from opening).
+  virtual std::vector<OutlineEntry> outline() = 0;
+
+  // The /PageLabels ranges; empty when the document has none.
+  virtual std::vector<PageLabelRange> pageLabels() = 0;
+
+  // The text of page `pageIndex` as extractText reads it, at `width` pixels. Raises as render()
+  // does (without a time limit: one page's text is read in one go).
+  virtual PageText pageText(int pageIndex, int width) = 0;
 
   // Aborts every render in flight and refuses new ones; for destroy.
   virtual void cancelAll() = 0;

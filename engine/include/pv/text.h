@@ -24,6 +24,11 @@ struct TextSpan {
   double angle = 0;     // atan2(b, a) of the combined matrix, radians
   std::string fontName;
   bool endsLine = false;
+  // Where the glyphs lie along the baseline, measured from the origin: they start `inkStart`
+  // pixels along it (negative when a right-to-left run begins at its right end) and run
+  // `inkLength` pixels from there.
+  double inkStart = 0;
+  double inkLength = 0;
 };
 
 struct PageText {

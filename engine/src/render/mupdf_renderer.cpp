@@ -1,5 +1,9 @@
 #include "render/mupdf_renderer.h"
 
+#include "pv/text.h"
+#include "render/navigation.h"
+#include "text/page_text.h"
+
 #include <chrono>
 #include <cmath>
 
@@ -226,6 +230,48 @@ Bytes MupdfRenderer::render(int pageIndex, int width, int timeLimitMs) {
   const Raster raster =
       draw(pageIndex, width, timeLimitMs > 0 ? std::optional<int>(timeLimitMs) : std::nullopt);
   return encodePng(raster.view);
+}
+
+template <typename Read>
+auto MupdfRenderer::withDocument(Read read) {
+  Job job;
+  JobRegistration registration(*this, job);
+  const DocumentTurn turn(*this, job);
+  return read(mupdf::threadContext());
+}
+
+std::vector<PageLink> MupdfRenderer::links(int pageIndex) {
+  checkedBounds(pageIndex);
+  return withDocument([&](fz_context* ctx) { return readPageLinks(ctx, *doc_, pageIndex); });
+}
+
+std::vector<OutlineEntry> MupdfRenderer::outline() {
+  return withDocument([&](fz_context* ctx) { return readOutline(ctx, doc_->get()); });
+}
+
+std::vector<PageLabelRange> MupdfRenderer::pageLabels() {
+  return withDocument(
+      [&](fz_context* ctx) { return readPageLabels(ctx, doc_->get(), pageCount()); });
+}
+
+PageText MupdfRenderer::pageText(int pageIndex, int width) {
+  checkedBounds(pageIndex);
+  if (width <= 0 || width > kMaxSide) {
+    throw Error(Error::Kind::InvalidArgument, "text width out of range");
+  }
+  Job job;
+  JobRegistration registration(*this, job);
+  fz_context* ctx = mupdf::threadContext();
+  std::optional<PageText> text;
+  {
+    const DocumentTurn turn(*this, job);
+    text = text::readPageTextAt(ctx, *doc_, pageIndex, width, &job.cookie);
+  }
+  if (mupdf::abortRequested(job.cookie)) raiseStopped(job);
+  if (!text) {
+    mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot read the text of " + pageName(pageIndex));
+  }
+  return std::move(*text);
 }
 
 void MupdfRenderer::cancelAll() {

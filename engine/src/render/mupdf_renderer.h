@@ -38,6 +38,10 @@ class MupdfRenderer final : public DocumentRenderer {
 
   const std::vector<PageMetrics>& meta() const override { return meta_; }
   Bytes render(int pageIndex, int width, int timeLimitMs) override;
+  std::vector<PageLink> links(int pageIndex) override;
+  std::vector<OutlineEntry> outline() override;
+  std::vector<PageLabelRange> pageLabels() override;
+  PageText pageText(int pageIndex, int width) override;
   void cancelAll() override;
 
   int pageCount() const { return doc_->pageCount(); }
@@ -64,6 +68,9 @@ class MupdfRenderer final : public DocumentRenderer {
   [[noreturn]] static void raiseStopped(const Job& job);
   // The page's bounds, or Error::Kind::InvalidArgument for a page outside the document.
   const fz_rect& checkedBounds(int pageIndex) const;
+  // Runs `read` with the document to itself, for the short reads that are not renders.
+  template <typename Read>
+  auto withDocument(Read read);
 
   SharedBytes keepAlive_;  // declared before doc_: the document reads these bytes until dropped
   std::unique_ptr<mupdf::PdfDocument> doc_;

@@ -8,6 +8,7 @@
 #include "pv/text.h"
 #include "mupdf/context.h"
 #include "render/pdf_document.h"
+#include "text/page_text.h"
 #include "text/utf8.h"
 
 namespace pv {
@@ -126,6 +127,22 @@ TextSpan makeItem(fz_context* ctx, const fz_stext_line& line, const fz_stext_cha
   const double runX = static_cast<double>(last->quad.lr.x) - first->origin.x;
   const double runY = static_cast<double>(last->quad.lr.y) - first->origin.y;
   item.width = (runX * dirX + runY * dirY) * scale;
+  // The glyphs' own stretch of the baseline, whichever order they come in: a right-to-left run
+  // comes in reading order, starting at its right end.
+  double low = 0;
+  double high = 0;
+  bool any = false;
+  for (const fz_stext_char* ch = first;; ch = ch->next) {
+    for (const fz_point& p : {ch->quad.ll, ch->quad.lr, ch->quad.ul, ch->quad.ur}) {
+      const double along = (p.x - first->origin.x) * dirX + (p.y - first->origin.y) * dirY;
+      low = any ? std::min(low, along) : along;
+      high = any ? std::max(high, along) : along;
+      any = true;
+    }
+    if (ch == last) break;
+  }
+  item.inkStart = low * scale;
+  item.inkLength = (high - low) * scale;
   // MuPDF's y axis points down; the angle is taken with y up, as on a PDF page, so that text
   // turned counter-clockwise has a positive angle. Horizontal text gets exactly 0.
   item.angle = std::atan2(-dirY, dirX);
@@ -191,14 +208,29 @@ void TextCancel::watch(std::function<void()> abort) {
   if (cancelled_ && abort_) abort_();
 }
 
+namespace text {
+
+std::optional<PageText> readPageTextAt(fz_context* ctx, const mupdf::PdfDocument& doc, int index,
+                                       int width, fz_cookie* cookie) {
+  fz_stext_options stextOptions{};
+  stextOptions.flags = kTextFlags;
+  const fz_rect& bounds = doc.pageBounds(index);
+  const double pageWidth = mupdf::rectWidth(bounds);
+  const double scale = pageWidth > 0 && std::isfinite(pageWidth) ? width / pageWidth : 1.0;
+  mupdf::StextPageHandle text(readPageText(ctx, doc.get(), index, &stextOptions, cookie));
+  if (!text) return std::nullopt;
+  const Placement at{scale, bounds.x0, bounds.y0};
+  return pageText(ctx, *text, at, pageWidth * scale, mupdf::rectHeight(bounds) * scale);
+}
+
+}  // namespace text
+
 TextExtraction extractText(ByteView pdf, int width, const TextOptions& options) {
   if (width <= 0) throw Error(Error::Kind::InvalidArgument, "text width must be positive");
   TextRun run(options);
   run.check();
   const auto doc = mupdf::PdfDocument::open(pdf, options.password);
   fz_context* ctx = mupdf::threadContext();
-  fz_stext_options stextOptions{};
-  stextOptions.flags = kTextFlags;
 
   TextExtraction extraction;
   for (int i = 0; i < doc->pageCount(); ++i) {
@@ -215,15 +247,13 @@ TextExtraction extractText(ByteView pdf, int width, const TextOptions& options) 
       if (i > 0) extraction.fullText += "\n\n";
       continue;
     }
-    mupdf::StextPageHandle text(readPageText(ctx, doc->get(), i, &stextOptions, run.cookie()));
+    auto page = text::readPageTextAt(ctx, *doc, i, width, run.cookie());
     run.check();
-    if (!text) {
+    if (!page) {
       mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot read the text of page " +
                                                       std::to_string(i + 1));
     }
-    const Placement at{scale, bounds.x0, bounds.y0};
-    extraction.pages.push_back(
-        pageText(ctx, *text, at, pageWidth * scale, mupdf::rectHeight(bounds) * scale));
+    extraction.pages.push_back(std::move(*page));
     if (i > 0) extraction.fullText += "\n\n";
     extraction.fullText += extraction.pages.back().text;
   }

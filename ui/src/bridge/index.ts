@@ -63,3 +63,4 @@ export {
   systemTheme,
   type ThemeName,
 } from './system';
+export { printDocument } from './print';

@@ -1,10 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import {
-  onFileDrop,
-  pickPdfPath,
-  readClientSettings,
-  mergeClientSettings,
   logFailure,
+  mergeClientSettings,
+  onFileDrop,
+  openExternalUrl,
+  pickPdfPath,
+  printDocument,
+  readClientSettings,
 } from '../bridge';
 import type { BlobHandle } from '../bridge';
 import { addPageNumbers, reversePages } from '../pdfops';
@@ -13,6 +15,7 @@ import { DocumentView } from './document/DocumentView';
 import { ToolPage } from './document/ToolPage';
 import {
   dockAfterRevision,
+  hidesHistoryButtons,
   INITIAL_RAIL_TAB,
   isEditorSurface,
   survivesRevisionChange,
@@ -21,6 +24,8 @@ import {
   type OpenSurface,
 } from './document/viewState';
 import { HomeScreen } from './home';
+import { useShortcuts } from './shortcuts';
+import { ShortcutsDialog } from './ShortcutsDialog';
 import { userMessage } from './messages';
 import { useDocument } from './store';
 import { TabStrip } from './tabs';
@@ -53,6 +58,12 @@ export function Shell() {
   const [railTab, setRailTab] = useState<RailGroup>(INITIAL_RAIL_TAB);
   const [railOpen, setRailOpen] = useState(true);
   const [thumbsOpen, setThumbsOpen] = useState(true);
+  const [outlineOpen, setOutlineOpen] = useState(false);
+  const [shortcutsOpen, setShortcutsOpen] = useState(false);
+  // Bumped to ask the toolbar's page field to open and the viewer to fit the page.
+  const [goToPageRequest, setGoToPageRequest] = useState(0);
+  const [fitPageRequest, setFitPageRequest] = useState(0);
+  const [jump, setJump] = useState<{ page: number; serial: number } | null>(null);
   const [zoom, setZoom] = useState(1);
   const [currentPage, setCurrentPage] = useState(0);
   const [pageCount, setPageCount] = useState(0);
@@ -83,6 +94,7 @@ export function Shell() {
       if (!live) return;
       if (settings.railOpen === false) setRailOpen(false);
       if (settings.thumbsOpen === false) setThumbsOpen(false);
+      if (settings.outlineOpen === true) setOutlineOpen(true);
     }, logFailure);
     return () => {
       live = false;
@@ -201,10 +213,46 @@ export function Shell() {
     [store],
   );
 
-  const setPane = (key: 'railOpen' | 'thumbsOpen', value: boolean) => {
-    (key === 'railOpen' ? setRailOpen : setThumbsOpen)(value);
+  const setPane = (key: 'railOpen' | 'thumbsOpen' | 'outlineOpen', value: boolean) => {
+    ({ railOpen: setRailOpen, thumbsOpen: setThumbsOpen, outlineOpen: setOutlineOpen })[key](value);
     mergeClientSettings({ [key]: value }).catch(logFailure);
   };
+
+  const openLink = useCallback((url: string) => {
+    openExternalUrl(url).catch(logFailure);
+  }, []);
+
+  // Home counts as the first tab, as in the tab strip.
+  const stepTab = (step: number) => {
+    const order = [null, ...store.tabs.map((tab) => tab.id)];
+    const at = order.indexOf(store.activeId);
+    const next = order[(at + step + order.length) % order.length];
+    if (next === undefined || next === store.activeId) return;
+    if (next === null) store.goHome();
+    else store.switchTab(next);
+  };
+
+  const reading = doc !== null && surface === null;
+  const print = () => {
+    if (!doc) return;
+    printDocument(doc.bytes, doc.name, doc.password).catch(logFailure);
+  };
+  const history = doc !== null && !hidesHistoryButtons(surface);
+  useShortcuts(true, {
+    open: () => void store.showOpenDialog(),
+    save: doc ? () => void store.save() : undefined,
+    'close-tab': doc ? store.close : undefined,
+    'next-tab': store.tabs.length > 0 ? () => stepTab(1) : undefined,
+    'previous-tab': store.tabs.length > 0 ? () => stepTab(-1) : undefined,
+    undo: history && store.canUndo ? () => void store.undo() : undefined,
+    redo: history && store.canRedo ? () => void store.redo() : undefined,
+    print: reading ? print : undefined,
+    'go-to-page': reading ? () => setGoToPageRequest((n) => n + 1) : undefined,
+    'toggle-outline': reading ? () => setPane('outlineOpen', !outlineOpen) : undefined,
+    'fit-page': reading ? () => setFitPageRequest((n) => n + 1) : undefined,
+    'fit-width': doc ? () => setZoom(1) : undefined,
+    'show-shortcuts': () => setShortcutsOpen(true),
+  });
 
   for (const id of positions.current.keys()) {
     if (!store.tabs.some((tab) => tab.id === id)) positions.current.delete(id);
@@ -248,6 +296,18 @@ export function Shell() {
         onClosePasswordNotice={() => setPasswordNotice(false)}
         onPick={pickTool}
         find={find}
+        outlineOpen={outlineOpen}
+        onToggleOutline={() => setPane('outlineOpen', !outlineOpen)}
+        goToPageRequest={goToPageRequest}
+        fitPageRequest={fitPageRequest}
+        onFitPage={(fitZoom, page) => {
+          setZoom(fitZoom);
+          setScrollTarget(page);
+        }}
+        jump={jump}
+        onJump={(page) => setJump((last) => ({ page, serial: (last?.serial ?? 0) + 1 }))}
+        onExternalLink={openLink}
+        onPrint={print}
       />
     );
   } else if (toolPage) {
@@ -265,6 +325,7 @@ export function Shell() {
     <div className="shell">
       {store.tabs.length > 0 && <TabStrip />}
       <div className="shell-screen">{screen}</div>
+      {shortcutsOpen && <ShortcutsDialog onClose={() => setShortcutsOpen(false)} />}
     </div>
   );
 }

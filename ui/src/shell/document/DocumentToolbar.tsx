@@ -1,6 +1,8 @@
 import { useEffect, useRef, useState } from 'react';
+import type { PageLabelRange } from '../rendering';
 import { ToolGroupTabs, type RailGroup } from '../tools';
-import { pageIndicator, zoomIn, zoomLabel, zoomOut } from './viewState';
+import { PageIndicator } from './PageIndicator';
+import { zoomIn, zoomLabel, zoomOut } from './viewState';
 
 export interface DocumentToolbarProps {
   railTab: RailGroup;
@@ -14,6 +16,14 @@ export interface DocumentToolbarProps {
   onZoom(zoom: number): void;
   currentPage: number;
   pageCount: number;
+  pageLabels: readonly PageLabelRange[];
+  onGoToPage(page: number): void;
+  /** Opens the page field; bumped by the go-to-page key. */
+  goToPageRequest: number;
+  outlineOpen: boolean;
+  onToggleOutline(): void;
+  /** Absent where printing is not offered. */
+  onPrint?(): void;
   onOpen(): void;
   /** Resolves with the path written, or null when nothing was saved. */
   onSave(): Promise<string | null>;
@@ -96,7 +106,35 @@ export function DocumentToolbar(props: DocumentToolbarProps) {
         >
           ⤢
         </button>
-        <span className="page-indicator">{pageIndicator(props.currentPage, props.pageCount)}</span>
+        <PageIndicator
+          currentPage={props.currentPage}
+          pageCount={props.pageCount}
+          pageLabels={props.pageLabels}
+          onGoToPage={props.onGoToPage}
+          editRequest={props.goToPageRequest}
+        />
+        <span className="toolbar-separator" aria-hidden="true" />
+        <button
+          type="button"
+          className="icon-button"
+          title={props.outlineOpen ? 'Hide outline' : 'Show outline'}
+          aria-label="Outline"
+          aria-pressed={props.outlineOpen}
+          onClick={props.onToggleOutline}
+        >
+          ☰
+        </button>
+        {props.onPrint && (
+          <button
+            type="button"
+            className="icon-button"
+            title="Print (Ctrl+P)"
+            aria-label="Print"
+            onClick={props.onPrint}
+          >
+            ⎙
+          </button>
+        )}
       </div>
       <div className="document-toolbar-right">
         <button type="button" className="button" onClick={props.onOpen}>

@@ -11,8 +11,10 @@ import { RotateEditor } from '../../pdfops/rotate/RotateEditor';
 import { useDocument, type DocumentRecord } from '../store';
 import { findTool, ToolRail, type RailGroup } from '../tools';
 import { FindBar, PageViewer, type FindController, type ReadingPosition } from '../viewer';
+import { useDocumentNavigation } from '../viewer/useDocumentNavigation';
 import { DocumentNotes } from './DocumentNotes';
 import { DocumentToolbar } from './DocumentToolbar';
+import { OutlinePane } from './OutlinePane';
 import { PagesPane } from './PagesPane';
 import { PasswordNotice } from './PasswordNotice';
 import { RailPanel } from './RailPanel';
@@ -58,6 +60,18 @@ export interface DocumentViewProps {
   onClosePasswordNotice(): void;
   onPick(toolId: string): void;
   find: FindController;
+  outlineOpen: boolean;
+  onToggleOutline(): void;
+  /** Opens the page field; bumped by the go-to-page key. */
+  goToPageRequest: number;
+  /** Fits the current page in the view; bumped by the fit-page key. */
+  fitPageRequest: number;
+  onFitPage(zoom: number, page: number): void;
+  /** The page a typed number asked for, landed on at once. */
+  jump: { page: number; serial: number } | null;
+  onJump(page: number): void;
+  onExternalLink(url: string): void;
+  onPrint?(): void;
 }
 
 const toolName = (id: string) => findTool(id)?.name ?? id;
@@ -65,6 +79,9 @@ const toolName = (id: string) => findTool(id)?.name ?? id;
 export function DocumentView(props: DocumentViewProps) {
   const { doc, find } = props;
   const store = useDocument();
+  const navigation = useDocumentNavigation(doc.renderer);
+  // The outline and labels belong to the plain reading view, where the pages are the document's.
+  const reading = !props.surface;
 
   let rightRail;
   if (props.passwordNotice) {
@@ -154,6 +171,12 @@ export function DocumentView(props: DocumentViewProps) {
         onZoom={props.onZoom}
         currentPage={props.currentPage}
         pageCount={props.pageCount}
+        pageLabels={navigation.pageLabels}
+        onGoToPage={props.onJump}
+        goToPageRequest={props.goToPageRequest}
+        outlineOpen={props.outlineOpen}
+        onToggleOutline={props.onToggleOutline}
+        onPrint={reading ? props.onPrint : undefined}
         onOpen={() => void store.showOpenDialog()}
         onSave={store.save}
         onClose={store.close}
@@ -242,8 +265,26 @@ export function DocumentView(props: DocumentViewProps) {
                 onPosition={props.onPosition}
                 find={find.open ? { results: find.results, index: find.index } : undefined}
                 isXfa={doc.isXfa}
+                reading={{
+                  onExternalLink: props.onExternalLink,
+                  fitPageRequest: props.fitPageRequest,
+                  onFitPage: props.onFitPage,
+                  jump: props.jump,
+                }}
               />
             </div>
+            {props.outlineOpen && (
+              <div className="outline-column">
+                <OutlinePane
+                  key={`${doc.id}:${doc.rev}`}
+                  outline={navigation.outline}
+                  currentPage={props.currentPage}
+                  onChoose={props.onScrollTarget}
+                  onExternal={props.onExternalLink}
+                  onHide={props.onToggleOutline}
+                />
+              </div>
+            )}
             <div
               className={
                 props.thumbsOpen || props.passwordNotice || props.oneClick || props.docked

@@ -14,4 +14,16 @@ export {
   type FirstPagePreview,
   type RenderedPage,
 } from './pages';
-export type { MatchBox, NormRect, PageMetrics, PageText, TextExtraction, TextSpan } from './types';
+export type {
+  DocumentNavigation,
+  MatchBox,
+  NormRect,
+  OutlineEntry,
+  PageLabelRange,
+  PageLabelStyle,
+  PageLink,
+  PageMetrics,
+  PageText,
+  TextExtraction,
+  TextSpan,
+} from './types';

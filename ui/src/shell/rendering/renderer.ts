@@ -2,9 +2,12 @@ import type { BlobHandle } from '../../bridge/blobs';
 import { EngineError, invokeEngine, invokeEngineBytes } from '../../bridge/engine';
 import { decodedBytes, ImageBudget, type BudgetedImage } from './imageBudget';
 import { cancelledError, RENDER_PRIORITY, RenderQueue, type RenderRequest } from './renderQueue';
-import type { PageMetrics } from './types';
+import type { DocumentNavigation, PageLink, PageMetrics, PageText } from './types';
 
 let engineReady: Promise<void> | undefined;
+
+/** Width in pixels the text layer's positions are read at; the layer scales them to the page. */
+export const TEXT_LAYER_WIDTH = 1000;
 
 /** The engine runs in the host, so it is ready at once; callers still share one promise. */
 export function loadRenderingEngine(): Promise<void> {
@@ -46,6 +49,12 @@ export interface DocumentRenderer {
    * budget, so a view that wants it again asks again.
    */
   render(pageIndex: number, width?: number, request?: RenderRequest): Promise<string>;
+  /** The page's links, asked of the host once per page and revision. */
+  links?(pageIndex: number): Promise<PageLink[]>;
+  /** The page's positioned text at `TEXT_LAYER_WIDTH`, asked of the host once per page and revision. */
+  text?(pageIndex: number): Promise<PageText>;
+  /** The outline and page labels, asked of the host once per revision. */
+  navigation?(): Promise<DocumentNavigation>;
   /** Frees the host's renderer and every URL handed out; later renders reject. Never rejects. */
   destroy(): Promise<void>;
 }
@@ -127,6 +136,9 @@ interface CacheEntry {
 class HostDocumentRenderer implements DocumentRenderer {
   // Pending and finished renders alike, so concurrent requests for one page share a host render.
   private readonly images = new Map<string, CacheEntry>();
+  private readonly pageLinks = new Map<number, Promise<PageLink[]>>();
+  private readonly pageTexts = new Map<number, Promise<PageText>>();
+  private navigationReply: Promise<DocumentNavigation> | null = null;
   private destroyed = false;
 
   constructor(
@@ -145,6 +157,48 @@ class HostDocumentRenderer implements DocumentRenderer {
     const entry = this.images.get(key) ?? this.startRender(key, pageIndex, pixels, request);
     this.hold(entry.image, request);
     return entry.promise;
+  }
+
+  links(pageIndex: number): Promise<PageLink[]> {
+    return this.perPage(this.pageLinks, pageIndex, () =>
+      invokeEngine<PageLink[]>('renderer_links', { handle: this.handle, page: pageIndex }),
+    );
+  }
+
+  text(pageIndex: number): Promise<PageText> {
+    return this.perPage(this.pageTexts, pageIndex, () =>
+      invokeEngine<PageText>('renderer_text', {
+        handle: this.handle,
+        page: pageIndex,
+        width: TEXT_LAYER_WIDTH,
+      }),
+    );
+  }
+
+  /** One host call per page, shared by everyone who asks; a failure is not kept. */
+  private perPage<T>(cache: Map<number, Promise<T>>, page: number, ask: () => Promise<T>) {
+    if (this.destroyed) return Promise.reject(destroyedError());
+    let reply = cache.get(page);
+    if (!reply) {
+      reply = ask();
+      reply.catch(() => cache.delete(page));
+      cache.set(page, reply);
+    }
+    return reply;
+  }
+
+  navigation(): Promise<DocumentNavigation> {
+    if (this.destroyed) return Promise.reject(destroyedError());
+    if (!this.navigationReply) {
+      const reply = invokeEngine<DocumentNavigation>('renderer_navigation', {
+        handle: this.handle,
+      });
+      reply.catch(() => {
+        if (this.navigationReply === reply) this.navigationReply = null;
+      });
+      this.navigationReply = reply;
+    }
+    return this.navigationReply;
   }
 
   private startRender(key: string, page: number, width: number, first: RenderRequest): CacheEntry {
@@ -241,6 +295,9 @@ class HostDocumentRenderer implements DocumentRenderer {
       image.url = null;
     }
     this.images.clear();
+    this.pageLinks.clear();
+    this.pageTexts.clear();
+    this.navigationReply = null;
     try {
       await invokeEngine<null>('renderer_destroy', { handle: this.handle });
     } catch (error) {

@@ -8,11 +8,14 @@ import {
   type ReactNode,
 } from 'react';
 import type { DocumentRenderer, MatchBox } from '../rendering';
+import { useShortcuts } from '../shortcuts';
 import { FindHighlights } from './FindHighlights';
 import {
   COLUMN_MARGIN_X,
   DOCUMENT_START,
+  PAGE_GAP,
   displayedPageWidth,
+  fitPageZoom,
   layoutColumn,
   measureViewport,
   nearestPage,
@@ -24,7 +27,10 @@ import {
   type ReadingPosition,
   type ViewportBox,
 } from './geometry';
+import { LinkLayer } from './LinkLayer';
+import type { LinkTarget } from './navigation';
 import { PageSlot } from './PageSlot';
+import { TextLayer } from './TextLayer';
 import { useFailedPages, useScrollFrames } from './virtualList';
 import { XfaNotice } from './XfaNotice';
 import './viewer.css';
@@ -49,6 +55,18 @@ export interface PageViewerProps {
   find?: { results: readonly MatchBox[]; index: number };
   /** A dynamic XFA form shows a notice instead of its (placeholder) pages. */
   isXfa?: boolean;
+  /**
+   * The plain reader's extras: links on the pages on screen, followed through `onFollowLink`
+   * (internal ones land here), and the page keys. Tool surfaces leave them off.
+   */
+  reading?: {
+    onExternalLink(url: string): void;
+    /** Asks for the zoom that shows the whole current page; bumped for each request. */
+    fitPageRequest: number;
+    onFitPage(zoom: number, page: number): void;
+    /** A page to land on at once, as a typed page number does; `serial` tells requests apart. */
+    jump?: { page: number; serial: number } | null;
+  };
   /** Reads the scrolling box; replaceable because test environments have no layout. */
   measure?: (viewport: HTMLElement) => ViewportBox;
 }
@@ -56,6 +74,9 @@ export interface PageViewerProps {
 type PageMatches = { match: MatchBox; index: number }[];
 
 const NO_MATCHES: PageMatches = [];
+
+/** How far an arrow key scrolls. */
+const SCROLL_STEP = 48;
 
 /** Farther than this many view heights, a jump lands at once: a smooth scroll would sweep past thousands of pages. */
 const SMOOTH_SCROLL_SCREENS = 20;
@@ -114,6 +135,7 @@ export function PageViewer({
   overlay,
   find,
   isXfa = false,
+  reading,
   measure = measureViewport,
 }: PageViewerProps) {
   const meta = renderer.meta;
@@ -137,6 +159,7 @@ export function PageViewer({
     onPageCount,
     onScrolled,
     onPosition,
+    reading,
   };
   const latest = useRef(inputs);
   useLayoutEffect(() => {
@@ -220,6 +243,72 @@ export function PageViewer({
     now.onScrolled?.();
   }, [scrollTarget, measured]);
 
+  /** Puts `y` (0 top … 1 bottom) of the page at the top of the view, at once. */
+  const jumpTo = useCallback(
+    (page: number, y = 0) => {
+      const element = viewport.current;
+      const now = latest.current;
+      const last = now.layout.tops.length - 1;
+      if (!element || last < 0 || now.isXfa) return;
+      const target = Math.max(0, Math.min(last, page));
+      const top = scrollTopFor(now.layout, { page: target, fraction: y });
+      scrollViewportTo(element, y > 0 ? Math.max(0, top - PAGE_GAP) : top, false);
+      check(true);
+    },
+    [check],
+  );
+
+  const pageStep = (direction: 1 | -1) => {
+    const element = viewport.current;
+    const current = reportedPage.current ?? 0;
+    const top = latest.current.layout.tops[current] ?? 0;
+    // Back from the middle of a page goes to its top first, as turning a page back does.
+    if (direction < 0 && element && element.scrollTop > top + 1) jumpTo(current);
+    else jumpTo(current + direction);
+  };
+  const scrollStep = (dy: number) => {
+    const element = viewport.current;
+    if (element) element.scrollTop += dy;
+  };
+  useShortcuts(reading !== undefined && !isXfa, {
+    'first-page': () => jumpTo(0),
+    'last-page': () => jumpTo(pageCount - 1),
+    'next-page': () => pageStep(1),
+    'previous-page': () => pageStep(-1),
+    'scroll-down': () => scrollStep(SCROLL_STEP),
+    'scroll-up': () => scrollStep(-SCROLL_STEP),
+  });
+
+  const fitPageRequest = reading?.fitPageRequest ?? 0;
+  useEffect(() => {
+    const element = viewport.current;
+    const fit = latest.current.reading;
+    if (fitPageRequest === 0 || !element || !fit) return;
+    const page = reportedPage.current ?? 0;
+    fit.onFitPage(fitPageZoom(latest.current.measure(element), meta[page]), page);
+    // Only a new request fits again; the page and metrics are read at that moment.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [fitPageRequest]);
+
+  const jump = reading?.jump ?? null;
+  // A request made before this view was shown (for another tab) is not this view's to follow.
+  const followedJump = useRef(jump?.serial);
+  useEffect(() => {
+    if (!jump || !measured || jump.serial === followedJump.current) return;
+    followedJump.current = jump.serial;
+    jumpTo(jump.page);
+    // A new request jumps; the page is read with it.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [jump?.serial, measured]);
+
+  const followLink = useCallback(
+    (target: NonNullable<LinkTarget>) => {
+      if (target.kind === 'external') latest.current.reading?.onExternalLink(target.url);
+      else jumpTo(target.page, target.y ?? 0);
+    },
+    [jumpTo],
+  );
+
   const matchesByPage = useMemo(() => {
     const byPage = new Map<number, PageMatches>();
     find?.results.forEach((match, index) => {
@@ -235,6 +324,8 @@ export function PageViewer({
   const last = Math.min(range.last, pageCount - 1);
   for (let pageIndex = range.first; pageIndex <= last && !isXfa; pageIndex += 1) {
     const height = layout.heights[pageIndex] ?? 0;
+    // Text and links are laid over the pages on screen only.
+    const onScreen = pageIndex >= range.firstVisible && pageIndex <= range.lastVisible;
     slots.push(
       <PageSlot
         key={`${revision}:${pageIndex}`}
@@ -243,16 +334,28 @@ export function PageViewer({
         top={layout.tops[pageIndex] ?? 0}
         width={width}
         height={height}
-        visible={pageIndex >= range.firstVisible && pageIndex <= range.lastVisible}
+        visible={onScreen}
         failed={failedPages.has(pageIndex)}
         onFailed={() => markFailed(pageIndex)}
       >
+        {reading && onScreen && (
+          <TextLayer renderer={renderer} pageIndex={pageIndex} width={width} />
+        )}
         {find && (
           <FindHighlights
             matches={matchesByPage.get(pageIndex) ?? NO_MATCHES}
             currentIndex={find.index}
             width={width}
             height={height}
+          />
+        )}
+        {reading && onScreen && (
+          <LinkLayer
+            renderer={renderer}
+            pageIndex={pageIndex}
+            width={width}
+            height={height}
+            onFollow={followLink}
           />
         )}
         {overlay?.(pageIndex, width, height)}

@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import type { PageMetrics } from '../rendering';
 import {
   displayedPageWidth,
+  fitPageZoom,
   layoutColumn,
   nearestPage,
   pagesBetween,
@@ -140,4 +141,25 @@ describe('pagesBetween', () => {
   ])('from $top to $bottom is $range', ({ top, bottom, range }) => {
     expect(pagesBetween(layout, top, bottom)).toEqual(range);
   });
+});
+
+describe('fitPageZoom', () => {
+  it.each([
+    // A portrait A4 page in a wide, short view: its height decides.
+    {
+      box: { width: 1056, height: 740, scrollTop: 0 },
+      page: page(595, 842),
+      zoom: (700 * 595) / 842 / 1000,
+    },
+    // A landscape page in a tall view: the width already fits.
+    { box: { width: 1056, height: 1400, scrollTop: 0 }, page: page(842, 595), zoom: 1 },
+    // A strip far taller than wide is held at the smallest zoom.
+    { box: { width: 1056, height: 400, scrollTop: 0 }, page: page(100, 5000), zoom: 0.25 },
+    { box: { width: 1056, height: 740, scrollTop: 0 }, page: undefined, zoom: 1 },
+  ])(
+    'fits $page.wPt × $page.hPt in $box.width × $box.height at $zoom',
+    ({ box, page: metrics, zoom }) => {
+      expect(fitPageZoom(box, metrics)).toBeCloseTo(zoom, 6);
+    },
+  );
 });

@@ -159,3 +159,14 @@ export function scrollTopFor(layout: ColumnLayout, position: ReadingPosition): n
   if (page === 0 && fraction === 0) return 0;
   return top + fraction * (layout.heights[page] as number);
 }
+
+/**
+ * The zoom at which the whole of a page shows in a view `box` big, with a gap's room above and
+ * below; never wider than zoom 1, which already fits the width.
+ */
+export function fitPageZoom(box: ViewportBox, page: PageMetrics | undefined): number {
+  const available = box.width - WIDTH_ALLOWANCE;
+  if (!page || !(page.wPt > 0 && page.hPt > 0) || available <= 0) return 1;
+  const width = Math.min(available, ((box.height - 2 * PAGE_GAP) * page.wPt) / page.hPt);
+  return Math.min(1, Math.max(0.25, width / available));
+}
