@@ -220,6 +220,13 @@ describe('the document view', () => {
     expect(screen.queryByText('Could not open this PDF.')).toBeNull();
   });
 
+  it('says where the document is when printing fails', async () => {
+    failing.add('print_document');
+    await openWorkspace();
+    fireEvent.click(screen.getByRole('button', { name: 'Print' }));
+    expect(await screen.findByText('Could not print this document.')).toBeTruthy();
+  });
+
   it('keeps each tab’s reading position, starts a new document at page 1, and zooms in place', async () => {
     // Every document has 50 pages of 400 × 500 pt; in a 1,056 px viewer they are shown 1,000 px
     // wide and 1,250 px high, 1,270 px apart, from 32 px down.

@@ -41,6 +41,9 @@ import {
 import { useFind, useFindShortcut, type ReadingPosition } from './viewer';
 import { useOnline } from './hooks';
 
+/** Said where the document is when the desktop's print job fails. */
+const PRINT_FAILED_MESSAGE = 'Could not print this document.';
+
 // One-click tools whose operations exist; the others fail honestly until they are built.
 const ONE_CLICK_OPERATIONS: Readonly<Record<string, (pdf: BlobHandle) => Promise<BlobHandle>>> = {
   'reverse-pages': reversePages,
@@ -235,7 +238,10 @@ export function Shell() {
   const reading = doc !== null && surface === null;
   const print = () => {
     if (!doc) return;
-    printDocument(doc.bytes, doc.name, doc.password).catch(logFailure);
+    printDocument(doc.bytes, doc.name, doc.password).catch((error: unknown) => {
+      logFailure(error);
+      store.reportError(userMessage(error, PRINT_FAILED_MESSAGE));
+    });
   };
   const history = doc !== null && !hidesHistoryButtons(surface);
   useShortcuts(true, {

@@ -52,6 +52,7 @@ export interface DocumentContextValue {
   save: DocumentStore['save'];
   dismissSaveError: DocumentStore['dismissSaveError'];
   dismissError: DocumentStore['dismissError'];
+  reportError: DocumentStore['reportError'];
   submitPassword: DocumentStore['submitPassword'];
   cancelPassword: DocumentStore['cancelPassword'];
   showOpenDialog: DocumentStore['showOpenDialog'];
@@ -98,6 +99,7 @@ function publish(store: DocumentStore, state: StoreState): DocumentContextValue 
     save: store.save,
     dismissSaveError: store.dismissSaveError,
     dismissError: store.dismissError,
+    reportError: store.reportError,
     submitPassword: store.submitPassword,
     cancelPassword: store.cancelPassword,
     showOpenDialog: store.showOpenDialog,

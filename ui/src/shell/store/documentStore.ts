@@ -501,6 +501,11 @@ export class DocumentStore {
     }
   };
 
+  /** Shows a failure of work on the open document (printing) where open failures are shown. */
+  readonly reportError = (sentence: string): void => {
+    this.set({ error: sentence });
+  };
+
   /** Hides the last open or update failure where it is shown. */
   readonly dismissError = (): void => {
     if (this.state.error !== null) this.set({ error: null });
