@@ -135,3 +135,24 @@ done
 # size and writing it again, natively (not our engine, which has no clean-up of its own).
 ours=$(median bash -c "djpeg -scale 1/2 '${photos[0]}' | cjpeg -quality 82 >'$out/half.jpg'")
 echo "native decode at half size and JPEG encode of one photo (djpeg | cjpeg): ${ours}s"
+
+# Batch page numbers on 50 real manuals against 50 single runs, one after another; memory of the
+# batch against the largest single run. The manuals repeat under names of their own.
+mkdir -p "$out/manuals" "$out/numbered"
+sources=(r-intro.pdf r-exts.pdf text100.pdf a500.pdf)
+manuals=()
+for i in $(seq 1 50); do
+  manuals+=("$out/manuals/manual-$i.pdf")
+  cp "$data/${sources[$((i % ${#sources[@]}))]}" "${manuals[-1]}"
+done
+singles() { for m in "${manuals[@]}"; do "$pvpdf" number "$m" -o "$out/single.pdf" || return 1; done; }
+batchRuns=${BENCH_BATCH_RUNS:-3}
+ours=$(runs=$batchRuns median "$pvpdf" batch page-numbers "${manuals[@]}" -d "$out/numbered" --replace)
+row "batch page numbers 50 manuals" "$ours" "$(runs=$batchRuns median singles)" "50 x pvpdf number"
+peak=$(/usr/bin/time -f %M "$pvpdf" batch page-numbers "${manuals[@]}" -d "$out/numbered" --replace 2>&1 >/dev/null | tail -n 1)
+single=0
+for source in "${sources[@]}"; do
+  kb=$(/usr/bin/time -f %M "$pvpdf" number "$data/$source" -o "$out/single.pdf" 2>&1 >/dev/null | tail -n 1)
+  ((kb > single)) && single=$kb
+done
+echo "batch page numbers: peak memory $((peak / 1024)) MB; largest single run $((single / 1024)) MB"

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <utility>
 
 #include "pv/assembly.h"
 #include "pv/compress.h"
@@ -70,6 +71,26 @@ void extractHalfOf1000(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pv::extractPages(*input("doc1000.pdf"), pages));
 }
 BENCHMARK(extractHalfOf1000)->Unit(benchmark::kMillisecond);
+
+// "Save changes" of the organize editor on 1,000 pages after 10 moves and 10 quarter turns is
+// one rebuild; its peer is extracting the same 1,000 pages, the same copy without the changes.
+void organizeSave1000(benchmark::State& state) {
+  std::vector<pv::PageRef> refs;
+  for (int i = 0; i < 1000; ++i) refs.push_back({0, i, 0});
+  for (int move = 0; move < 10; ++move) {
+    std::swap(refs[static_cast<std::size_t>(move * 97)], refs[static_cast<std::size_t>(move * 97 + 50)]);
+    refs[static_cast<std::size_t>(move * 89 + 7)].rotation = 90;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(pv::rebuildPages({*input("doc1000.pdf")}, refs));
+}
+BENCHMARK(organizeSave1000)->Unit(benchmark::kMillisecond);
+
+void extractAllOf1000(benchmark::State& state) {
+  std::vector<int> pages;
+  for (int i = 0; i < 1000; ++i) pages.push_back(i);
+  for (auto _ : state) benchmark::DoNotOptimize(pv::extractPages(*input("doc1000.pdf"), pages));
+}
+BENCHMARK(extractAllOf1000)->Unit(benchmark::kMillisecond);
 
 void rotate1000(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pv::rotateAllPages(*input("doc1000.pdf"), 90));
