@@ -8,6 +8,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { By, Key } from 'selenium-webdriver';
 import { APP, clickWhenReady, launchAgain, startApp, waitFor } from '../harness.mjs';
+import { button, indicator, installStallProbe, pageShown, takeStall } from '../viewerProbes.mjs';
 import { sampleMemory } from './memory.mjs';
 
 const data = resolve(
@@ -67,33 +68,6 @@ const seconds = (run) => {
   return (performance.now() - start) / 1000;
 };
 const fmt = (value) => value.toFixed(3);
-
-const indicator = (driver) =>
-  driver.executeScript("return document.querySelector('.page-indicator')?.textContent ?? ''");
-const pageShown = (driver, page) =>
-  driver.executeScript(
-    `const img = document.querySelector('img.page-slot-image[alt="Page ' + arguments[0] + '"]');
-     return !!img && img.complete && img.naturalWidth > 0;`,
-    page,
-  );
-const button = (name) =>
-  By.css(`button[aria-label=${JSON.stringify(name)}], button[title=${JSON.stringify(name)}]`);
-// WebKit reports no long tasks: a 10 ms timer that records how late it ran measures the stalls.
-const installStallProbe = (driver) =>
-  driver.executeScript(`
-    window.__pvStall = { longest: 0 };
-    let last = performance.now();
-    const tick = () => {
-      const now = performance.now();
-      window.__pvStall.longest = Math.max(window.__pvStall.longest, now - last - 10);
-      last = now;
-      setTimeout(tick, 10);
-    };
-    setTimeout(tick, 10);`);
-const takeStall = (driver) =>
-  driver.executeScript(
-    'const l = window.__pvStall.longest; window.__pvStall.longest = 0; return l;',
-  );
 
 async function launchToFirstPage(args) {
   const start = performance.now();
@@ -231,10 +205,7 @@ if (wanted('memory')) {
         viewer.scrollTop += viewer.clientHeight;
         return viewer.scrollTop !== before;`);
       if (!moved) break;
-      // Two frames: the viewer follows the scroll on the next animation frame.
-      await driver.executeAsyncScript(
-        'const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(done));',
-      );
+      // The indicator follows the scroll a frame later; until then it names a page still shown.
       await waitFor(
         async () => {
           const page = Number((await indicator(driver)).split(' / ')[0]);

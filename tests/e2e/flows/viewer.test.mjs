@@ -6,6 +6,7 @@ import { join } from 'node:path';
 import { test } from 'node:test';
 import { By, until } from 'selenium-webdriver';
 import { clickWhenReady, launchAgain, startApp, waitFor } from '../harness.mjs';
+import { button, indicator, installStallProbe, pageShown, takeStall } from '../viewerProbes.mjs';
 import { makePdf } from '../pdfs.mjs';
 
 const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-long-'));
@@ -23,35 +24,6 @@ execFileSync('qpdf', [
   '--',
   longPdf,
 ]);
-
-const button = (name) =>
-  By.css(`button[aria-label=${JSON.stringify(name)}], button[title=${JSON.stringify(name)}]`);
-const indicator = (driver) =>
-  driver.executeScript("return document.querySelector('.page-indicator')?.textContent ?? ''");
-const pageShown = (driver, page) =>
-  driver.executeScript(
-    `const img = document.querySelector('img.page-slot-image[alt="Page ' + arguments[0] + '"]');
-     return !!img && img.complete && img.naturalWidth > 0;`,
-    page,
-  );
-
-// Long tasks are not reported by WebKit: a timer that asks to run every 10 ms records how late it
-// ran, which is how long the page's main thread was held up.
-const installStallProbe = (driver) =>
-  driver.executeScript(`
-    window.__pvStall = { longest: 0 };
-    let last = performance.now();
-    const tick = () => {
-      const now = performance.now();
-      window.__pvStall.longest = Math.max(window.__pvStall.longest, now - last - 10);
-      last = now;
-      setTimeout(tick, 10);
-    };
-    setTimeout(tick, 10);`);
-const takeStall = (driver) =>
-  driver.executeScript(
-    'const longest = window.__pvStall.longest; window.__pvStall.longest = 0; return longest;',
-  );
 
 test('a 3,000-page file opens, zooms and jumps with only the pages near the view in the page', async () => {
   const app = await startApp();
