@@ -11,16 +11,11 @@ std::string jsonText(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-// The context replies are built in. Not the incoming message's: WebKit shares one context among
-// incoming messages and releases it after a quiet spell of some seconds, so a slow command's
-// answer built there later finds it gone. This one lives as long as the process; replies are
-// built on the main thread only, as a JavaScript context requires.
-JSCContext* replyContext() {
-  static JSCContext* const context = jsc_context_new();
-  return context;
-}
-
-void answer(WebKitScriptMessageReply* reply, const Reply& result) {
+// A reply is built in the context of the message it answers, and the message itself is held
+// until then. Holding only its context crashed on late replies; building replies in a context
+// of our own crashed WebKit's serializer (JavaScriptCore's allocator trapped while it copied
+// the reply's property names).
+void answer(WebKitScriptMessageReply* reply, JSCValue* message, const Reply& result) {
   switch (result.kind) {
     case Reply::Kind::Error:
       webkit_script_message_reply_return_error_message(reply, result.message.c_str());
@@ -30,7 +25,8 @@ void answer(WebKitScriptMessageReply* reply, const Reply& result) {
           reply, "this command answers bytes: call it through ipc://localhost");
       break;
     case Reply::Kind::Json: {
-      JSCValue* value = jsc_value_new_from_json(replyContext(), jsonText(result.value).c_str());
+      JSCValue* value =
+          jsc_value_new_from_json(jsc_value_get_context(message), jsonText(result.value).c_str());
       webkit_script_message_reply_return_value(reply, value);
       g_object_unref(value);
       break;
@@ -52,10 +48,13 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   if (call.contains("args") && !call["args"].is_null()) request.args = call["args"];
 
   webkit_script_message_reply_ref(reply);
-  dispatcher.dispatch(call["cmd"].get<std::string>(), std::move(request), [reply](Reply result) {
-    answer(reply, result);
-    webkit_script_message_reply_unref(reply);
-  });
+  g_object_ref(message);
+  dispatcher.dispatch(call["cmd"].get<std::string>(), std::move(request),
+                      [reply, message](Reply result) {
+                        answer(reply, message, result);
+                        webkit_script_message_reply_unref(reply);
+                        g_object_unref(message);
+                      });
   return TRUE;
 }
 
