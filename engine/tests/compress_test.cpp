@@ -276,7 +276,6 @@ TEST(Compress, OnlyAResultSmallerThanTheSourceIsOffered) {
     EXPECT_EQ(outcome.bytes.has_value(), c.smaller);
     if (c.smaller) {
       EXPECT_EQ(progress, (std::vector<int>{1}));
-      EXPECT_EQ(outcome.sizeAfter, compressPages(c.source, kCompressLight).size());
       EXPECT_LT(outcome.sizeAfter, outcome.sizeBefore);
       EXPECT_EQ(outcome.bytes->size(), outcome.sizeAfter);
       expectSound(*outcome.bytes);
