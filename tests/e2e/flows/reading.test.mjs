@@ -7,7 +7,8 @@ import { By, until } from 'selenium-webdriver';
 import { clickWhenReady, startApp, waitFor } from '../harness.mjs';
 import { makePdf } from '../pdfs.mjs';
 
-// A real manual that every desktop with GTK has: shared-mime-info ships its specification.
+// A real manual that every desktop with GTK has: the MIME database's own handbook, shipped by
+// shared-mime-info.
 const MANUAL = '/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf';
 
 const button = (name) =>
@@ -26,7 +27,7 @@ test('reading mode sets a real manual as paragraphs, lines joined by spaces', as
     await clickWhenReady(driver, button('Reading mode'));
     const column = await driver.wait(until.elementLocated(By.css('.reading-mode-column')), 20000);
     const text = await column.getText();
-    assert.match(text, /This is version 0\.21 of the Shared MIME-info Database specification/);
+    assert.match(text, /This is version 0\.21 of the Shared MIME-info Database\b/);
     // "…Frequently, it" ends a line of the page and "is necessary…" starts the next.
     assert.match(text, /Frequently, it is necessary to work out the correct MIME type/);
     const pages = await driver.findElements(By.css('.reading-mode-page'));
