@@ -13,6 +13,12 @@ packages=(
   # PDF engine
   libqpdf-dev libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
   libharfbuzz-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libdeflate-dev
+  # the reference API server: HTTP, its database, and the tools its conversions run
+  libcpp-httplib-dev libsqlite3-dev libssl-dev libzip-dev sqlite3
+  libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
+  ocrmypdf tesseract-ocr-eng
+  # a font with a TrueType program for the text-editing tests; a secret service for the token flows
+  fonts-dejavu-core gnome-keyring
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils webkit2gtk-driver dbus-x11
   at-spi2-core qpdf mupdf-tools poppler-utils bc
