@@ -1,0 +1,153 @@
+#include "auth/accounts.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "auth/passwords.h"
+#include "auth/secrets.h"
+
+namespace pv::server {
+namespace {
+
+const std::vector<Migration> kAccountMigrations = {
+    {1,
+     "CREATE TABLE users ("
+     " id INTEGER PRIMARY KEY,"
+     " email TEXT NOT NULL UNIQUE,"
+     " name TEXT NOT NULL DEFAULT '',"
+     " password_hash TEXT NOT NULL,"
+     " totp_secret TEXT,"
+     " created_at INTEGER NOT NULL);"
+     "CREATE TABLE sessions ("
+     " token_hash TEXT PRIMARY KEY,"
+     " user_id INTEGER NOT NULL REFERENCES users (id) ON DELETE CASCADE,"
+     " created_at INTEGER NOT NULL,"
+     " expires_at INTEGER NOT NULL,"
+     " revoked_at INTEGER);"
+     "CREATE INDEX sessions_by_user ON sessions (user_id);"},
+};
+
+constexpr const char* kUserColumns = "id, email, name, totp_secret IS NOT NULL";
+
+User readUser(const Row& row) {
+  return User{row.integer(0), row.text(1), row.text(2), row.integer(3) != 0};
+}
+
+}  // namespace
+
+nlohmann::json userJson(const User& user) {
+  nlohmann::json json = {{"id", std::to_string(user.id)}, {"email", user.email}};
+  if (!user.name.empty()) json["name"] = user.name;
+  return json;
+}
+
+std::int64_t unixNow() {
+  return std::chrono::duration_cast<std::chrono::seconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+std::string normalisedEmail(std::string_view email) {
+  auto begin = email.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  auto end = email.find_last_not_of(" \t\r\n");
+  std::string out(email.substr(begin, end - begin + 1));
+  std::transform(out.begin(), out.end(), out.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return out;
+}
+
+bool plausibleEmail(std::string_view email) {
+  auto at = email.find('@');
+  if (at == 0 || at == std::string_view::npos) return false;
+  auto dot = email.find('.', at + 2);
+  return dot != std::string_view::npos && dot + 1 < email.size() &&
+         email.find_first_of(" \t\r\n<>\"") == std::string_view::npos;
+}
+
+Accounts::Accounts(Store& store) : store_(store) { store_.migrate("accounts", kAccountMigrations); }
+
+std::optional<User> Accounts::createUser(std::string_view email, std::string_view name,
+                                         std::string_view password) {
+  std::string hash = hashPassword(password);
+  std::string address = normalisedEmail(email);
+  auto rows = store_.query(
+      "INSERT INTO users (email, name, password_hash, created_at) VALUES (?, ?, ?, ?) "
+      "ON CONFLICT (email) DO NOTHING RETURNING " + std::string(kUserColumns),
+      {address, std::string(name), hash, unixNow()});
+  if (rows.empty()) return std::nullopt;
+  return readUser(rows.front());
+}
+
+std::optional<User> Accounts::findByEmail(std::string_view email) {
+  auto rows = store_.query("SELECT " + std::string(kUserColumns) + " FROM users WHERE email = ?",
+                           {normalisedEmail(email)});
+  if (rows.empty()) return std::nullopt;
+  return readUser(rows.front());
+}
+
+std::optional<User> Accounts::findById(std::int64_t id) {
+  auto rows =
+      store_.query("SELECT " + std::string(kUserColumns) + " FROM users WHERE id = ?", {id});
+  if (rows.empty()) return std::nullopt;
+  return readUser(rows.front());
+}
+
+std::optional<User> Accounts::checkPassword(std::string_view email, std::string_view password) {
+  auto rows = store_.query(
+      "SELECT " + std::string(kUserColumns) + ", password_hash FROM users WHERE email = ?",
+      {normalisedEmail(email)});
+  if (rows.empty()) {
+    burnPasswordCheck(password);
+    return std::nullopt;
+  }
+  if (!verifyPassword(password, rows.front().text(4))) return std::nullopt;
+  return readUser(rows.front());
+}
+
+void Accounts::setPassword(std::int64_t userId, std::string_view password) {
+  store_.execute("UPDATE users SET password_hash = ? WHERE id = ?",
+                 {hashPassword(password), userId});
+}
+
+std::string Accounts::issueToken(std::int64_t userId) {
+  std::string token = randomToken(32);
+  std::int64_t now = unixNow();
+  store_.execute(
+      "INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES (?, ?, ?, ?)",
+      {sha256Hex(token), userId, now, now + kTokenLifetime});
+  return token;
+}
+
+std::optional<User> Accounts::userForToken(std::string_view token) {
+  if (token.empty() || token.size() > 256) return std::nullopt;
+  // The lookup is by digest, so how far a guessed token matches a real one never shows in the
+  // time taken; the digest compare below is constant-time as well.
+  std::string digest = sha256Hex(token);
+  auto rows = store_.query(
+      "SELECT u.id, u.email, u.name, u.totp_secret IS NOT NULL, s.token_hash "
+      "FROM sessions s JOIN users u ON u.id = s.user_id "
+      "WHERE s.token_hash = ? AND s.revoked_at IS NULL AND s.expires_at > ?",
+      {digest, unixNow()});
+  if (rows.empty() || !timingSafeEquals(rows.front().text(4), digest)) return std::nullopt;
+  return readUser(rows.front());
+}
+
+bool Accounts::revokeToken(std::string_view token) {
+  return store_.execute(
+             "UPDATE sessions SET revoked_at = ? WHERE token_hash = ? AND revoked_at IS NULL",
+             {unixNow(), sha256Hex(token)}) > 0;
+}
+
+std::optional<std::string> Accounts::totpSecret(std::int64_t userId) {
+  auto rows = store_.query("SELECT totp_secret FROM users WHERE id = ?", {userId});
+  if (rows.empty()) return std::nullopt;
+  return rows.front().optionalText(0);
+}
+
+void Accounts::setTotpSecret(std::int64_t userId, const std::optional<std::string>& secret) {
+  store_.execute("UPDATE users SET totp_secret = ? WHERE id = ?",
+                 {secret ? Value(*secret) : Value(nullptr), userId});
+}
+
+}  // namespace pv::server

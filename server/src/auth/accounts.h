@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "store/store.h"
+
+namespace pv::server {
+
+// A signed-up person.
+struct User {
+  std::int64_t id = 0;
+  std::string email;
+  std::string name;
+  bool hasMfa = false;
+};
+
+// What the client receives as its user object: `email` always, `name` when set.
+nlohmann::json userJson(const User& user);
+
+// Seconds since 1970 on the server's clock; every expiry in the database is one of these.
+std::int64_t unixNow();
+
+// E-mail addresses compare without case and surrounding blanks.
+std::string normalisedEmail(std::string_view email);
+
+// Whether `email` looks like an address: something, "@", something, ".", something.
+bool plausibleEmail(std::string_view email);
+
+// Accounts and their sessions, kept in the store. Tokens leave this class once, when issued;
+// the database keeps only their SHA-256 digests.
+class Accounts {
+ public:
+  static constexpr std::int64_t kTokenLifetime = 30 * 24 * 3600;
+
+  explicit Accounts(Store& store);
+
+  // Creates an account; nothing when the address is taken.
+  std::optional<User> createUser(std::string_view email, std::string_view name,
+                                 std::string_view password);
+  std::optional<User> findByEmail(std::string_view email);
+  std::optional<User> findById(std::int64_t id);
+  // The user when `password` is theirs. Takes the time of a password check in every case.
+  std::optional<User> checkPassword(std::string_view email, std::string_view password);
+  void setPassword(std::int64_t userId, std::string_view password);
+
+  // A new session token for the user, valid for 30 days.
+  std::string issueToken(std::int64_t userId);
+  // The user a live (not expired, not revoked) token belongs to.
+  std::optional<User> userForToken(std::string_view token);
+  // Ends a token's life; false when it was not live.
+  bool revokeToken(std::string_view token);
+
+  // The base32 TOTP secret of the user, when they have a second step.
+  std::optional<std::string> totpSecret(std::int64_t userId);
+  void setTotpSecret(std::int64_t userId, const std::optional<std::string>& secret);
+
+  Store& store() { return store_; }
+
+ private:
+  Store& store_;
+};
+
+}  // namespace pv::server

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "store/store.h"
+
+namespace pv::server {
+namespace {
+
+class StoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "pvserver-store-XXXXXX").string();
+    folder_ = ::mkdtemp(pattern.data());
+    store_ = openSqliteStore((folder_ / "test.db").string());
+  }
+  void TearDown() override {
+    store_.reset();
+    std::filesystem::remove_all(folder_);
+  }
+
+  std::filesystem::path folder_;
+  std::unique_ptr<Store> store_;
+};
+
+TEST_F(StoreTest, AppliesEachMigrationOnceAcrossOpenings) {
+  std::vector<Migration> steps = {{1, "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT)"}};
+  store_->migrate("notes", steps);
+  store_->execute("INSERT INTO notes (body) VALUES (?)", {std::string("kept")});
+  steps.push_back({2, "ALTER TABLE notes ADD COLUMN pinned INTEGER NOT NULL DEFAULT 0"});
+  store_.reset();
+  store_ = openSqliteStore((folder_ / "test.db").string());
+  store_->migrate("notes", steps);  // step 1 would fail if run again: the table exists
+  store_->migrate("notes", steps);
+  auto rows = store_->query("SELECT body, pinned FROM notes");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].text(0), "kept");
+  EXPECT_EQ(rows[0].integer(1), 0);
+}
+
+TEST_F(StoreTest, KeepsHostileTextAsData) {
+  store_->migrate("notes", {{1, "CREATE TABLE notes (body TEXT)"}});
+  const std::string texts[] = {"it's", "'); DROP TABLE notes; --", "\"quoted\"", "? and ?",
+                               std::string("nul\0inside", 10)};
+  for (const std::string& text : texts) {
+    store_->execute("INSERT INTO notes (body) VALUES (?)", {text});
+    auto rows = store_->query("SELECT body FROM notes WHERE body = ?", {text});
+    ASSERT_EQ(rows.size(), 1u) << text;
+    EXPECT_EQ(rows[0].text(0), text);
+  }
+}
+
+TEST_F(StoreTest, ATransactionThatThrowsLeavesNothingBehind) {
+  store_->migrate("notes", {{1, "CREATE TABLE notes (body TEXT)"}});
+  EXPECT_THROW(store_->transaction([&] {
+    store_->execute("INSERT INTO notes (body) VALUES (?)", {std::string("half")});
+    throw std::runtime_error("stop");
+  }),
+               std::runtime_error);
+  store_->transaction(
+      [&] { store_->execute("INSERT INTO notes (body) VALUES (?)", {std::string("whole")}); });
+  auto rows = store_->query("SELECT body FROM notes");
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].text(0), "whole");
+}
+
+TEST_F(StoreTest, RefusesAStatementWithTheWrongNumberOfValues) {
+  store_->migrate("notes", {{1, "CREATE TABLE notes (body TEXT)"}});
+  EXPECT_THROW(store_->execute("INSERT INTO notes (body) VALUES (?)"), std::logic_error);
+}
+
+}  // namespace
+}  // namespace pv::server
