@@ -81,8 +81,7 @@ class TextJobs {
         throw Error(Error::Kind::Timeout, "text extraction timed out before");
       }
       if (supersedes) {
-        auto range = jobs_.searches_.equal_range(blob_);
-        for (auto it = range.first; it != range.second; ++it) it->second->cancel();
+        jobs_.cancelSearchesLocked(blob_);
         jobs_.searches_.emplace(blob_, &cancel_);
         registered_ = true;
       }
@@ -130,7 +129,19 @@ class TextJobs {
     bool registered_ = false;
   };
 
+  // Stops the document's searches still running. The viewer asks when its find bar closes or its
+  // tab goes: a search of a long manual would otherwise hold an engine thread for nobody.
+  void cancelSearches(std::uint64_t blob) {
+    std::lock_guard lock(mutex_);
+    cancelSearchesLocked(blob);
+  }
+
  private:
+  void cancelSearchesLocked(std::uint64_t blob) {
+    auto range = searches_.equal_range(blob);
+    for (auto it = range.first; it != range.second; ++it) it->second->cancel();
+  }
+
   const int timeLimitMs_;
   std::mutex mutex_;
   std::multimap<std::uint64_t, TextCancel*> searches_;  // running finds by blob
@@ -629,6 +640,11 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
              return Reply::json(matches);
            }),
            Urgency::Background});
+
+  set.add({"pdf_find_cancel", {id}, RunOn::Main, answerNow([textJobs](const Request& r) {
+             textJobs->cancelSearches(idOf(r.args["id"]));
+             return Reply::null();
+           })});
 
   set.add({"pdf_form_field_count", {id}, RunOn::Engine, guarded([&blobs](const Request& r) {
              return Reply::json(countFormFields(*blob(blobs, r.args["id"])));

@@ -92,6 +92,22 @@ TEST_F(EngineCommandsTest, ANewerFindStopsTheEarlierOneOnTheSameDocument) {
   EXPECT_EQ(call("pdf_find_text", {{"id", plain}, {"term", "plain1"}}).value.size(), 1u);
 }
 
+// Closing the find bar or the tab stops the search still running on the document; the next
+// search of another document runs as usual.
+TEST_F(EngineCommandsTest, CancellingTheFindsOfADocumentStopsThem) {
+  const auto hostile = put(test::nestedFormsPdf(16, 8));
+  const auto plain = put(test::makePdf(1, "plain"));
+  auto running = std::async(std::launch::async, [&] {
+    return call("pdf_find_text", {{"id", hostile}, {"term", "deep"}});
+  });
+  // The cancel may come before the search has registered: repeat until it has answered.
+  while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    ASSERT_EQ(call("pdf_find_cancel", {{"id", hostile}}).kind, Reply::Kind::Json);
+  }
+  EXPECT_EQ(running.get().message.rfind("[cancelled] ", 0), 0u);
+  EXPECT_EQ(call("pdf_find_text", {{"id", plain}, {"term", "plain1"}}).value.size(), 1u);
+}
+
 class EngineCommandsWithShortTextLimit : public EngineCommandsTest {
  protected:
   EngineCommandsWithShortTextLimit() : EngineCommandsTest(200) {}

@@ -1,4 +1,4 @@
-import { invoke, listen, onCloseRequested, type CloseRequestEvent } from './ipc';
+import { invoke, listen, logFailure, onCloseRequested, type CloseRequestEvent } from './ipc';
 
 export { onCloseRequested, type CloseRequestEvent };
 
@@ -44,7 +44,7 @@ export function onOpenFile(handler: (path: string) => void): () => void {
       .then((paths) => {
         if (subscribed) paths.forEach((path) => handler(path));
       })
-      .catch((error: unknown) => console.error(error));
+      .catch(logFailure);
   };
   const stop = listen<null>('open-file', takeWaiting);
   takeWaiting();

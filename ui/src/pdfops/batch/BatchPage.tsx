@@ -118,7 +118,7 @@ export function BatchPage() {
       });
       if (mounted.current) setResult({ count: files.length, dir });
     } catch (failure) {
-      console.error(failure);
+      logFailure(failure);
       if (mounted.current) setError(userMessage(failure, BATCH_FAILED));
     } finally {
       if (mounted.current) setRunning(false);

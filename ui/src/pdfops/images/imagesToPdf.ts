@@ -1,5 +1,6 @@
 import { putBlob, releaseBlob, type BlobHandle } from '../../bridge/blobs';
 import { invokeEngine } from '../../bridge/engine';
+import { logFailure } from '../../bridge/ipc';
 
 export type QuarterTurn = 0 | 90 | 180 | 270;
 
@@ -38,6 +39,6 @@ export async function imagesToPdf(entries: readonly ImageEntry[]): Promise<BlobH
     });
   } finally {
     // The pictures were only on their way into the PDF.
-    for (const handle of held) releaseBlob(handle).catch((error: unknown) => console.error(error));
+    for (const handle of held) releaseBlob(handle).catch(logFailure);
   }
 }

@@ -12,6 +12,7 @@ import {
   type MetadataInfo,
 } from './metadata';
 import './metadata.css';
+import { logFailure } from '../../bridge/ipc';
 
 const EMPTY: MetadataForm = { title: '', author: '', subject: '', keywords: '' };
 
@@ -56,7 +57,7 @@ export function MetadataPanel({ doc, busy, apply }: DockPanelProps) {
         });
       },
       (error: unknown) => {
-        console.error(error);
+        logFailure(error);
         if (current) setInfo(null);
       },
     );

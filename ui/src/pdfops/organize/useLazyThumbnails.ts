@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { RENDER_PRIORITY, type DocumentRenderer } from '../../shell/rendering';
+import { logFailure } from '../../bridge/ipc';
 
 // Lets clicks and scrolling through between two pages of a long document.
 const yieldToInterface = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -63,7 +64,7 @@ export function useLazyThumbnails(renderer: DocumentRenderer, width: number): La
           // A tile that scrolled away gets its turn again when it comes back.
           if (!leave.signal.aborted) {
             settled.current.add(page);
-            console.error(error);
+            logFailure(error);
           }
         } finally {
           current.current = null;

@@ -3,6 +3,7 @@ import type { BlobHandle } from '../../bridge/blobs';
 import { userMessage } from '../../shell/messages';
 import { useBusy } from '../../shell/widgets';
 import type { ToolPageProps } from './types';
+import { logFailure } from '../../bridge/ipc';
 
 /**
  * A create page's one action: build a PDF, open it as a new document named `name`, or show
@@ -21,7 +22,7 @@ export function useMakeDocument(
       try {
         await openResult(await build(), name);
       } catch (reason) {
-        console.error(reason);
+        logFailure(reason);
         setError(userMessage(reason, failure));
       }
     });

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import type { DocumentRenderer } from '../../shell/rendering';
+import { logFailure } from '../../bridge/ipc';
 
 // Lets clicks and scrolling through between two pages of a long document.
 const yieldToInterface = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
@@ -30,7 +31,7 @@ export function usePageImages(
           });
         } catch (error) {
           if (!live) return;
-          console.error(error);
+          logFailure(error);
         }
         await yieldToInterface();
         if (!live) return;

@@ -1,6 +1,7 @@
 import { putBlob, releaseBlob, type BlobHandle } from '../../bridge/blobs';
 import { invokeEngineWithProgress } from '../../bridge/engine';
 import type { CleanedScan } from './cleanScan';
+import { logFailure } from '../../bridge/ipc';
 
 export type ScanPageSize = 'a4' | 'match';
 
@@ -31,6 +32,6 @@ export async function scanToPdf(
       onProgress,
     );
   } finally {
-    for (const handle of held) releaseBlob(handle).catch((error: unknown) => console.error(error));
+    for (const handle of held) releaseBlob(handle).catch(logFailure);
   }
 }

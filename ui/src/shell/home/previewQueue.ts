@@ -3,6 +3,7 @@
 // that could not be previewed keeps its generic icon instead of being retried on every visit.
 import { readPdfBlob, releaseBlob, type BlobHandle } from '../../bridge';
 import { renderFirstPagePreview, type FirstPagePreview } from '../rendering';
+import { logFailure } from '../../bridge/ipc';
 
 export const PREVIEW_WIDTH = 300;
 export const PREVIEW_TIME_LIMIT_MS = 4000;
@@ -55,7 +56,7 @@ export function createPreviewQueue(source: PreviewSource = hostSource): PreviewQ
     } catch {
       return null;
     } finally {
-      source.release(pdf).catch((error: unknown) => console.error(error));
+      source.release(pdf).catch(logFailure);
     }
   }
 

@@ -6,6 +6,7 @@ export {
 } from './renderer';
 export { RENDER_PRIORITY, type RenderRequest } from './renderQueue';
 export {
+  cancelFind,
   extractText,
   findText,
   measureContentBounds,

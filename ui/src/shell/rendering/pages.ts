@@ -1,5 +1,6 @@
 import { getBlobBytes, releaseBlob, type BlobHandle } from '../../bridge/blobs';
 import { invokeEngine, invokeEngineWithProgress } from '../../bridge/engine';
+import { logFailure } from '../../bridge/ipc';
 import { toDataUrl } from './dataUrl';
 import type { MatchBox, NormRect, PageMetrics, TextExtraction } from './types';
 
@@ -15,7 +16,7 @@ type ImageReply = { image: BlobHandle } & PageMetrics;
 // An image the host has already handed over is no longer needed there; failing to drop it must not
 // cost the caller a result it already has.
 function releaseQuietly(handle: BlobHandle): Promise<void> {
-  return releaseBlob(handle).catch((error: unknown) => console.error(error));
+  return releaseBlob(handle).catch(logFailure);
 }
 
 /** Every page as a PNG data: URL, with its size. */
@@ -88,6 +89,11 @@ export function extractText(
     'pdf_extract_text',
     withPassword({ id: pdf.id, width }, password),
   );
+}
+
+/** Stops the document's search still running, if any; its caller then gets a cancelled error. */
+export function cancelFind(pdf: BlobHandle): void {
+  invokeEngine('pdf_find_cancel', { id: pdf.id }).catch(logFailure);
 }
 
 /** Where the trimmed `term` occurs; `password` opens an encrypted document. */

@@ -3,6 +3,7 @@ import { EngineError, invokeEngine, invokeEngineBytes } from '../../bridge/engin
 import { decodedBytes, ImageBudget, type BudgetedImage } from './imageBudget';
 import { cancelledError, RENDER_PRIORITY, RenderQueue, type RenderRequest } from './renderQueue';
 import type { DocumentNavigation, PageLink, PageMetrics, PageText } from './types';
+import { logFailure } from '../../bridge/ipc';
 
 let engineReady: Promise<void> | undefined;
 
@@ -302,7 +303,7 @@ class HostDocumentRenderer implements DocumentRenderer {
       await invokeEngine<null>('renderer_destroy', { handle: this.handle });
     } catch (error) {
       // Nothing on the page depends on it any more; a host that already dropped it is fine.
-      console.error(error);
+      logFailure(error);
     }
   }
 }

@@ -126,7 +126,7 @@ async function detectXfa(pdf: BlobHandle): Promise<boolean> {
   try {
     return (await invokeEngine<boolean>('pdf_is_xfa', { id: pdf.id })) === true;
   } catch (error) {
-    console.error(error);
+    logFailure(error);
     return false;
   }
 }
@@ -141,7 +141,7 @@ async function detectRestricted(pdf: BlobHandle): Promise<boolean> {
     return false;
   } catch (error) {
     if (error instanceof EngineError && error.kind === 'encrypted') return true;
-    console.error(error);
+    logFailure(error);
     return false;
   }
 }

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 import type { DocumentRenderer, PageLink } from '../rendering';
 import { linkTarget, type LinkTarget } from './navigation';
+import { logFailure } from '../../bridge/ipc';
 
 export interface LinkLayerProps {
   renderer: DocumentRenderer;
@@ -21,7 +22,7 @@ export function LinkLayer({ renderer, pageIndex, width, height, onFollow }: Link
         if (live && Array.isArray(found)) setLinks(found);
       },
       // A page whose links cannot be read still reads; it just has none.
-      (error: unknown) => console.error(error),
+      logFailure,
     );
     return () => {
       live = false;

@@ -2,6 +2,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 're
 import { EngineError } from '../../bridge/engine';
 import { RENDER_PRIORITY, type DocumentRenderer } from '../rendering';
 import './viewer.css';
+import { logFailure } from '../../bridge/ipc';
 
 /** Pages a scroll carries past within this time are never asked of the engine. */
 export const PAGE_SETTLE_MS = 60;
@@ -64,7 +65,7 @@ export function PageSlot({
         },
         (error: unknown) => {
           if (leave.signal.aborted || isCancellation(error)) return;
-          console.error(error);
+          logFailure(error);
           setImage({ state: 'failed' });
           latest.current.onFailed();
         },

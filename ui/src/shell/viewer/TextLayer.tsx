@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { DocumentRenderer, PageText } from '../rendering';
 import { layoutTextLayer, selectedLayerText } from './textLayer';
+import { logFailure } from '../../bridge/ipc';
 
 export interface TextLayerProps {
   renderer: DocumentRenderer;
@@ -24,7 +25,7 @@ export function TextLayer({ renderer, pageIndex, width }: TextLayerProps) {
         if (live && text && Array.isArray(text.spans)) setPage(text);
       },
       // Without its text the page still reads; it just cannot be selected.
-      (error: unknown) => console.error(error),
+      logFailure,
     );
     return () => {
       live = false;

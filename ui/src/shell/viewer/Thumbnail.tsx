@@ -2,6 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { RENDER_PRIORITY, type DocumentRenderer } from '../rendering';
 import { isCancellation, PAGE_SETTLE_MS } from './PageSlot';
 import './viewer.css';
+import { logFailure } from '../../bridge/ipc';
 
 /** Thumbnails are drawn a little larger than shown so they stay sharp on dense screens. */
 export const THUMBNAIL_RENDER_WIDTH = 180;
@@ -51,7 +52,7 @@ export function Thumbnail({
         },
         (error: unknown) => {
           if (leave.signal.aborted || isCancellation(error)) return;
-          console.error(error);
+          logFailure(error);
           reportFailure.current();
         },
       );

@@ -81,12 +81,35 @@ describe('useFind', () => {
   function setup(options: Partial<FindOptions> = {}) {
     const { search, calls } = controlledSearch();
     const onScrollTo = vi.fn();
-    const initial: FindOptions = { pdf: PDF, revision: 1, onScrollTo, search, ...options };
+    const cancel = vi.fn<(pdf: BlobHandle) => void>();
+    const initial: FindOptions = { pdf: PDF, revision: 1, onScrollTo, search, cancel, ...options };
     const hook = renderHook((props: FindOptions) => useFind(props), { initialProps: initial });
     act(() => hook.result.current.openFind());
     const type = (term: string) => act(() => hook.result.current.setTerm(term));
-    return { hook, search, calls, onScrollTo, type, initial };
+    return { hook, search, calls, onScrollTo, type, initial, cancel };
   }
+
+  it.each([
+    {
+      leaving: 'closing the bar',
+      leave: (h: ReturnType<typeof setup>) => act(() => h.hook.result.current.close()),
+    },
+    { leaving: 'closing the tab', leave: (h: ReturnType<typeof setup>) => h.hook.unmount() },
+    { leaving: 'a new term', leave: (h: ReturnType<typeof setup>) => h.type('other') },
+  ])('stops the running search on $leaving, and never one that has answered', async ({ leave }) => {
+    const first = setup();
+    first.type('invoice');
+    await wait(250);
+    leave(first);
+    expect(first.cancel.mock.calls).toEqual([[PDF]]);
+
+    const answered = setup();
+    answered.type('invoice');
+    await wait(250);
+    await act(async () => answered.calls[0]?.answer([match(1)]));
+    leave(answered);
+    expect(answered.cancel).not.toHaveBeenCalled();
+  });
 
   it('waits 250 ms after the last keystroke and runs one search for the whole term', async () => {
     const { calls, type, search } = setup();

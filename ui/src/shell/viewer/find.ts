@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { BlobHandle } from '../../bridge/blobs';
-import { findText, type MatchBox } from '../rendering';
+import { cancelFind, findText, type MatchBox } from '../rendering';
+import { logFailure } from '../../bridge/ipc';
 
 /** Typing pauses this long before the document's text is searched. */
 export const FIND_DELAY_MS = 250;
@@ -51,6 +52,8 @@ export interface FindOptions {
   onScrollTo: (pageIndex: number) => void;
   /** The text search; replaceable for tests. */
   search?: (pdf: BlobHandle, term: string, password?: string) => Promise<MatchBox[]>;
+  /** Stops the document's running search; replaceable for tests. */
+  cancel?: (pdf: BlobHandle) => void;
 }
 
 export interface FindController extends FindState {
@@ -73,6 +76,7 @@ export function useFind({
   password,
   onScrollTo,
   search = findText,
+  cancel = cancelFind,
 }: FindOptions): FindController {
   const [state, setState] = useState<FindState>({
     open: false,
@@ -89,9 +93,9 @@ export function useFind({
     setState(stateRef.current);
   }, []);
 
-  const latest = useRef({ pdf, password, onScrollTo, search });
+  const latest = useRef({ pdf, password, onScrollTo, search, cancel });
   useLayoutEffect(() => {
-    latest.current = { pdf, password, onScrollTo, search };
+    latest.current = { pdf, password, onScrollTo, search, cancel };
   });
 
   const active = pdf !== null;
@@ -99,11 +103,14 @@ export function useFind({
   useEffect(() => {
     if (query === '') return;
     let stale = false;
+    let running: BlobHandle | null = null;
     const timer = setTimeout(() => {
       const { pdf: target, password: key, search: run } = latest.current;
       if (!target) return;
+      running = target;
       run(target, query, key).then(
         (matches) => {
+          running = null;
           if (stale) return;
           update((previous) => ({
             ...previous,
@@ -115,8 +122,9 @@ export function useFind({
           if (first) latest.current.onScrollTo(first.page);
         },
         (error: unknown) => {
+          running = null;
           if (stale) return;
-          console.error(error);
+          logFailure(error);
           update((previous) => ({ ...previous, results: NO_RESULTS, index: -1, searching: false }));
         },
       );
@@ -124,6 +132,9 @@ export function useFind({
     return () => {
       stale = true;
       clearTimeout(timer);
+      // Nobody waits for this answer any more (new term, bar closed, tab gone): a search of a
+      // long manual would otherwise hold one of the engine's threads until it ends.
+      if (running) latest.current.cancel(running);
     };
     // The raw term is a dependency on purpose: any edit restarts the wait, even one that
     // leaves the trimmed query as it was.

@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import type { DocumentNavigation, DocumentRenderer } from '../rendering';
+import { logFailure } from '../../bridge/ipc';
 
 const NONE: DocumentNavigation = { outline: [], pageLabels: [] };
 
@@ -12,18 +13,15 @@ export function useDocumentNavigation(renderer: DocumentRenderer | null): Docume
   useEffect(() => {
     if (!renderer?.navigation) return;
     let live = true;
-    renderer.navigation().then(
-      (value: Partial<DocumentNavigation> | null) => {
-        // A host that knows no outline answers nothing; that reads as none.
-        if (live) {
-          setState({
-            renderer,
-            value: { outline: value?.outline ?? [], pageLabels: value?.pageLabels ?? [] },
-          });
-        }
-      },
-      (error: unknown) => console.error(error),
-    );
+    renderer.navigation().then((value: Partial<DocumentNavigation> | null) => {
+      // A host that knows no outline answers nothing; that reads as none.
+      if (live) {
+        setState({
+          renderer,
+          value: { outline: value?.outline ?? [], pageLabels: value?.pageLabels ?? [] },
+        });
+      }
+    }, logFailure);
     return () => {
       live = false;
     };
