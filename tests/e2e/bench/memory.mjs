@@ -32,26 +32,47 @@ function appProcesses(home) {
   }
   return [...family];
 }
-export function memoryMb(home) {
-  let kb = 0;
+// PSS in MB of each of the app's processes, by command name ("parvelo-pdf", "WebKitWebProcess"…).
+function memoryByProcess(home) {
+  const byName = {};
   for (const pid of appProcesses(home)) {
     try {
       const match = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-      if (match) kb += Number(match[1]);
+      const name = readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
+      if (match) byName[name] = (byName[name] ?? 0) + Number(match[1]) / 1024;
     } catch {
       // gone meanwhile
     }
   }
-  return kb / 1024;
+  return byName;
 }
-/** Samples the app's memory every 200 ms; the function it returns stops and gives the peak. */
+export function memoryMb(home) {
+  return Object.values(memoryByProcess(home)).reduce((sum, mb) => sum + mb, 0);
+}
+/**
+ * Samples the app's memory every 200 ms; the function it returns stops and gives the peak. Its
+ * `parts` gives each process's share at that peak.
+ */
 export function sampleMemory(home) {
   let peak = 0;
-  const timer = setInterval(() => {
-    peak = Math.max(peak, memoryMb(home));
-  }, 200);
-  return () => {
-    clearInterval(timer);
-    return Math.max(peak, memoryMb(home));
+  let parts = {};
+  const sample = () => {
+    const byName = memoryByProcess(home);
+    const total = Object.values(byName).reduce((sum, mb) => sum + mb, 0);
+    if (total > peak) {
+      peak = total;
+      parts = byName;
+    }
   };
+  const timer = setInterval(sample, 200);
+  const stop = () => {
+    clearInterval(timer);
+    sample();
+    return peak;
+  };
+  stop.parts = () =>
+    Object.entries(parts)
+      .map(([name, mb]) => `${name} ${Math.round(mb)} MB`)
+      .join(', ');
+  return stop;
 }

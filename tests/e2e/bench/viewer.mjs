@@ -216,7 +216,7 @@ if (wanted('memory')) {
       );
     }
     report.push(
-      `peak memory, 1,321 pages read through: ${fmt(peak())} MB (PSS of the app and its web processes)`,
+      `peak memory, 1,321 pages read through: ${fmt(peak())} MB (PSS of the app and its web processes: ${peak.parts()})`,
     );
   } finally {
     await app.stop();
@@ -243,7 +243,7 @@ if (wanted('memory')) {
       await tab.click();
       await waitFor(() => pageShown(driver, 1), `page 1 of tab ${index}`, 120000);
     }
-    report.push(`peak memory, 12 tabs of real manuals: ${fmt(peak())} MB`);
+    report.push(`peak memory, 12 tabs of real manuals: ${fmt(peak())} MB (${peak.parts()})`);
   } finally {
     await app.stop();
   }
