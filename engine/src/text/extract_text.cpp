@@ -9,6 +9,7 @@
 #include "mupdf/context.h"
 #include "render/pdf_document.h"
 #include "text/page_text.h"
+#include "text/text_run.h"
 #include "text/utf8.h"
 
 namespace pv {
@@ -50,45 +51,6 @@ fz_stext_page* readPageText(fz_context* ctx, fz_document* doc, int index,
   }
   return text;
 }
-
-// One extraction's stop signals: its deadline and its caller's cancel, both raising the cookie
-// that MuPDF polls while it interprets a page.
-class TextRun {
- public:
-  explicit TextRun(const TextOptions& options) : cancel_(options.cancel) {
-    if (options.timeLimitMs > 0) {
-      watchdog_.emplace(mupdf::Clock::now() + std::chrono::milliseconds(options.timeLimitMs),
-                        [this] { mupdf::requestAbort(cookie_); });
-    }
-    if (cancel_ != nullptr) {
-      cancel_->watch([this] {
-        cancelled_ = true;
-        mupdf::requestAbort(cookie_);
-      });
-    }
-  }
-  ~TextRun() {
-    if (cancel_ != nullptr) cancel_->watch({});
-  }
-  TextRun(const TextRun&) = delete;
-  TextRun& operator=(const TextRun&) = delete;
-
-  fz_cookie* cookie() { return &cookie_; }
-
-  // Raises Cancelled or Timeout once either has come. MuPDF gives up on a page without always
-  // raising, so what it read after an abort is never taken for the page's text.
-  void check() {
-    if (!mupdf::abortRequested(cookie_)) return;
-    if (cancelled_) throw Error(Error::Kind::Cancelled, "text extraction cancelled");
-    throw Error(Error::Kind::Timeout, "text extraction timed out");
-  }
-
- private:
-  fz_cookie cookie_{};
-  std::atomic<bool> cancelled_{false};  // an abort without it is the deadline's
-  TextCancel* cancel_;
-  std::optional<mupdf::WatchdogArm> watchdog_;  // last: disarmed before the flags go
-};
 
 bool sameStyle(const fz_stext_char& a, const fz_stext_char& b) {
   return a.font == b.font &&
@@ -227,7 +189,7 @@ std::optional<PageText> readPageTextAt(fz_context* ctx, const mupdf::PdfDocument
 
 TextExtraction extractText(ByteView pdf, int width, const TextOptions& options) {
   if (width <= 0) throw Error(Error::Kind::InvalidArgument, "text width must be positive");
-  TextRun run(options);
+  text::TextRun run(options);
   run.check();
   const auto doc = mupdf::PdfDocument::open(pdf, options.password);
   fz_context* ctx = mupdf::threadContext();
