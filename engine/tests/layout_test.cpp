@@ -25,7 +25,7 @@ const LayoutWord* findWord(const LayoutPage& page, const std::string& text) {
 }
 
 // Where MuPDF's own search finds `needle` on the first page, through its ordinary structured
-// text of the whole page: the box around the hit's quads.
+// text of the whole page: the box around the hit's quads (from the font's ascent to its descent).
 std::optional<fz_rect> mupdfHit(const Bytes& pdf, const char* needle) {
   fz_context* ctx = mupdf::threadContext();
   pdf_document* doc = mupdf::openPdfBytes(ctx, pdf);
@@ -82,15 +82,14 @@ TEST(EditLayout, WordsSitWhereTheViewerShowsThemAndWhereMupdfFindsThem) {
     ASSERT_NE(word, nullptr);
     EXPECT_NEAR(word->x0, c.x0, 0.01);
     EXPECT_NEAR(word->size, 20, 1e-3);
-    // The box holds the glyphs: most of the size above the baseline, a little below.
-    EXPECT_GT(c.baseline - word->top, 0.6 * word->size);
+    // The top is where retyped text puts it back on this baseline; the bottom holds descenders.
+    EXPECT_NEAR(word->top, c.baseline - 0.82 * word->size, 0.01);
     EXPECT_GT(word->bottom - c.baseline, 0.05 * word->size);
     EXPECT_LT(word->bottom - c.baseline, 0.4 * word->size);
     const auto hit = mupdfHit(pdf, c.word);
     ASSERT_TRUE(hit.has_value());
     EXPECT_NEAR(word->x0, hit->x0, 0.01);
     EXPECT_NEAR(word->x1, hit->x1, 0.01);
-    EXPECT_NEAR(word->top, hit->y0, 0.01);
     EXPECT_NEAR(word->bottom, hit->y1, 0.01);
     if (c.hidden != nullptr) {
       EXPECT_EQ(findWord(page, c.hidden), nullptr);

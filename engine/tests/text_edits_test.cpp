@@ -97,9 +97,8 @@ TEST(ApplyTextEdits, TheNewWordIsReadBackAtTheOldOnesPlaceInASubsetOfItsOwnFont)
   EXPECT_TRUE(hasWord(e.after, "Thank"));
   EXPECT_NEAR(after.x0, before.x0, 0.01);
   EXPECT_NEAR(after.size, before.size, 1e-3);
-  const double middle = (after.top + after.bottom) / 2;
-  EXPECT_GT(middle, before.top);
-  EXPECT_LT(middle, before.bottom);
+  EXPECT_NEAR(after.top, before.top, 0.01) << "back on the old baseline";
+  EXPECT_NEAR(after.bottom, before.bottom, 0.01);
   // The program went in as a subset that a web view can load again, far smaller than the whole.
   const auto& font = e.after.fonts.at(after.font);
   EXPECT_NE(after.font.find("+DejaVuSans"), std::string::npos) << after.font;

@@ -15,8 +15,8 @@ struct LayoutWord {
   std::string text;  // UTF-8, ligatures spelled out
   double x0 = 0;     // left edge
   double x1 = 0;     // right edge
-  double top = 0;    // upper edge, measured downward
-  double bottom = 0;
+  double top = 0;     // the baseline less 0.82 × size, where retyped text expects the top
+  double bottom = 0;  // lower edge of the glyphs (the font's descent)
   double size = 0;    // font size in points, as the word is drawn
   std::string color;  // "#rrggbb"
   std::string font;   // key into EditLayout::fonts

@@ -26,6 +26,11 @@ constexpr int kLayoutFlags = FZ_STEXT_MEDIABOX_CLIP;
 // A line whose direction leans further than this from the page's horizontal is turned text.
 constexpr double kHorizontal = 0.999;
 
+// Retyped text is drawn with its baseline this many sizes below the word's top. A word's top is
+// put there from its own baseline, so that new text sits on the old line whatever the font's
+// ascent; it still clears capitals and ascenders, which rise about 0.75 of the size.
+constexpr double kBaselineDrop = 0.82;
+
 constexpr const char* kSerifList = "\"Times New Roman\", Times, serif";
 constexpr const char* kSansList = "Arial, Helvetica, sans-serif";
 constexpr const char* kMonoList = "\"Courier New\", Courier, monospace";
@@ -189,7 +194,7 @@ void collectWords(const fz_stext_page& text, const fz_rect& bounds, FontTable& f
         const fz_quad& q = ch->quad;
         const double left = std::min({q.ul.x, q.ll.x, q.ur.x, q.lr.x}) - bounds.x0;
         const double right = std::max({q.ul.x, q.ll.x, q.ur.x, q.lr.x}) - bounds.x0;
-        const double top = std::min({q.ul.y, q.ll.y, q.ur.y, q.lr.y}) - bounds.y0;
+        const double top = ch->origin.y - kBaselineDrop * ch->size - bounds.y0;
         const double bottom = std::max({q.ul.y, q.ll.y, q.ur.y, q.lr.y}) - bounds.y0;
         if (!open) {
           open = true;
