@@ -55,10 +55,12 @@ Commands:
   layout FILE [-o OUT]                 every word of every page with its box, size, colour
                                        and font, and the fonts, as the JSON the text
                                        editor reads
-  edit FILE --edits JSON -o OUT        retype words: the text edit records in the file JSON
+  edit FILE --edits JSON [--fonts FONTS] -o OUT
+                                       retype words: the text edit records in the file JSON
                                        (a list of objects with page, x0, x1, top, bottom,
                                        size, color, font, text, bg), drawn with the fonts
-                                       of FILE's own layout
+                                       of FILE's own layout, or with FONTS when given (the
+                                       "fonts" object of FILE's layout, as the app holds it)
   find FILE TERM                       where TERM occurs: page and box per line (TERM is
                                        trimmed of spaces, as in the app's find bar)
   merge FILE... -o OUT                 all pages of every FILE, in order
@@ -126,6 +128,7 @@ Options:
       --strong        compress harder
       --records JSON  markup records file
       --edits JSON    text edit records file
+      --fonts FONTS   layout fonts file for edit
       --box PAGE:NX,NY,NW,NH
                       (redact, repeatable) a box on page PAGE (1-based)
       --page a4|match page size of cleaned scans
@@ -161,6 +164,7 @@ struct Options {
   std::vector<pv::RedactionBox> redactions;
   std::optional<std::string> records;
   std::optional<std::string> edits;
+  std::optional<std::string> fonts;
   pv::BatesOptions bates;
   bool strong = false;
   std::optional<pv::ScanPageSize> scanPage;
@@ -259,6 +263,8 @@ Options parseArguments(int argc, char** argv) {
       options.records = value();
     } else if (arg == "--edits") {
       options.edits = value();
+    } else if (arg == "--fonts") {
+      options.fonts = value();
     } else if (arg == "--strong") {
       options.strong = true;
     } else if (arg == "--page") {
@@ -574,8 +580,14 @@ int run(const Options& o) {
     const auto records =
         pv::parseTextEditRecords(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
     const auto pdf = readFile(o.files[0]);
-    // The whole layout, as the app has it: a font's key can depend on the pages before.
-    const auto fonts = pv::layoutFontsOf(pv::editLayout(pdf, textOptions(o)));
+    pv::LayoutFonts fonts;
+    if (o.fonts) {
+      const auto saved = readFile(*o.fonts);
+      fonts = pv::parseLayoutFonts(std::string_view(reinterpret_cast<const char*>(saved.data()), saved.size()));
+    } else {
+      // The whole layout, as the app has it: a font's key can depend on the pages before.
+      fonts = pv::layoutFontsOf(pv::editLayout(pdf, textOptions(o)));
+    }
     writeFile(*o.output, pv::applyTextEdits(pdf, records, fonts));
   } else if (o.command == "find") {
     if (o.files.size() != 2) throw UsageError("find needs a file and a term");

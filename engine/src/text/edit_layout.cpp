@@ -1,7 +1,5 @@
 #include "pv/layout.h"
 
-#include <nlohmann/json.hpp>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,6 +10,7 @@
 #include "mupdf/context.h"
 #include "pv/error.h"
 #include "render/pdf_document.h"
+#include "syntax/pdf_number.h"
 #include "text/base64.h"
 #include "text/text_run.h"
 #include "text/utf8.h"
@@ -218,7 +217,32 @@ void collectWords(const fz_stext_page& text, const fz_rect& bounds, FontTable& f
   }
 }
 
-double rounded(double value) { return std::isfinite(value) ? std::round(value * 1000) / 1000 : 0; }
+// A length in JSON: to 1/1000 point, whatever the process locale.
+std::string number(double value) { return pdf::formatReal(value, 3); }
+
+// `text` as a JSON string. Bytes that are not UTF-8 (a damaged font name) become U+FFFD.
+void appendJsonString(std::string& out, std::string_view text) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  out += '"';
+  const bool ascii =
+      std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const std::u32string wide = ascii ? std::u32string() : text::decodeUtf8(text);
+  const std::size_t length = ascii ? text.size() : wide.size();
+  for (std::size_t i = 0; i < length; ++i) {
+    const char32_t c = ascii ? static_cast<char32_t>(text[i]) : wide[i];
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      out += "\\u00";
+      out += kDigits[c >> 4];
+      out += kDigits[c & 15];
+    } else {
+      text::appendUtf8(out, static_cast<int>(c));
+    }
+  }
+  out += '"';
+}
 
 }  // namespace
 
@@ -257,35 +281,47 @@ EditLayout editLayout(ByteView pdf, const TextOptions& options) {
 }
 
 std::string editLayoutJson(const EditLayout& layout) {
-  using nlohmann::json;
-  json pages = json::array();
-  for (const auto& page : layout.pages) {
-    json words = json::array();
-    for (const auto& w : page.words) {
-      words.push_back({{"text", w.text},
-                       {"x0", rounded(w.x0)},
-                       {"x1", rounded(w.x1)},
-                       {"top", rounded(w.top)},
-                       {"bottom", rounded(w.bottom)},
-                       {"size", rounded(w.size)},
-                       {"color", w.color},
-                       {"font", w.font}});
+  // Written by hand: a manual's layout has tens of thousands of words, and building them as JSON
+  // values first took a third of the whole call.
+  std::string out;
+  out.reserve(64 + layout.pages.size() * 64);
+  out += "{\"pages\":[";
+  for (std::size_t p = 0; p < layout.pages.size(); ++p) {
+    const LayoutPage& page = layout.pages[p];
+    if (p > 0) out += ',';
+    out += "{\"width\":" + number(page.width) + ",\"height\":" + number(page.height) +
+           ",\"words\":[";
+    for (std::size_t i = 0; i < page.words.size(); ++i) {
+      const LayoutWord& w = page.words[i];
+      if (i > 0) out += ',';
+      out += "{\"text\":";
+      appendJsonString(out, w.text);
+      out += ",\"x0\":" + number(w.x0) + ",\"x1\":" + number(w.x1) + ",\"top\":" +
+             number(w.top) + ",\"bottom\":" + number(w.bottom) + ",\"size\":" + number(w.size) +
+             ",\"color\":";
+      appendJsonString(out, w.color);
+      out += ",\"font\":";
+      appendJsonString(out, w.font);
+      out += '}';
     }
-    pages.push_back(
-        {{"width", rounded(page.width)}, {"height", rounded(page.height)}, {"words", std::move(words)}});
+    out += "]}";
   }
-  json fonts = json::object();
+  out += "],\"fonts\":{";
+  bool first = true;
   for (const auto& [key, font] : layout.fonts) {
-    json entry = {{"substitute", font.substitute},
-                  {"bold", font.bold},
-                  {"italic", font.italic},
-                  {"loadable", font.loadable}};
-    if (font.loadable) entry["data"] = text::encodeBase64(font.data);
-    fonts[key] = std::move(entry);
+    if (!first) out += ',';
+    first = false;
+    appendJsonString(out, key);
+    out += ":{\"substitute\":";
+    appendJsonString(out, font.substitute);
+    out += std::string(",\"bold\":") + (font.bold ? "true" : "false") +
+           ",\"italic\":" + (font.italic ? "true" : "false") +
+           ",\"loadable\":" + (font.loadable ? "true" : "false");
+    if (font.loadable) out += ",\"data\":\"" + text::encodeBase64(font.data) + "\"";
+    out += '}';
   }
-  // Text of damaged files may hold bytes that are not UTF-8; they become U+FFFD, not a failure.
-  return json{{"pages", std::move(pages)}, {"fonts", std::move(fonts)}}.dump(
-      -1, ' ', false, json::error_handler_t::replace);
+  out += "}}";
+  return out;
 }
 
 }  // namespace pv
