@@ -1,18 +1,11 @@
 #include "ops/colour.h"
 
 #include "syntax/pdf_number.h"
+#include "syntax/pdf_syntax.h"
 
 namespace pv::ops {
-namespace {
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
+using syntax::hexDigit;
 
 std::optional<Rgb> parseHexColour(std::string_view colour) {
   if (colour.empty() || colour[0] != '#') return std::nullopt;

@@ -12,6 +12,7 @@
 #include "render/pdf_document.h"
 #include "syntax/pdf_number.h"
 #include "text/base64.h"
+#include "text/page_text.h"
 #include "text/text_run.h"
 #include "text/utf8.h"
 
@@ -33,34 +34,6 @@ constexpr double kBaselineDrop = 0.82;
 constexpr const char* kSerifList = "\"Times New Roman\", Times, serif";
 constexpr const char* kSansList = "Arial, Helvetica, sans-serif";
 constexpr const char* kMonoList = "\"Courier New\", Courier, monospace";
-
-// The page's own content into structured text; annotations and form fields are drawn over the
-// content and cannot be retyped in it. Null when MuPDF raised.
-fz_stext_page* readPageContents(fz_context* ctx, fz_document* doc, int index,
-                                const fz_stext_options* options, fz_cookie* cookie) {
-  fz_page* page = nullptr;
-  fz_stext_page* text = nullptr;
-  fz_device* device = nullptr;
-  fz_var(page);
-  fz_var(text);
-  fz_var(device);
-  fz_try(ctx) {
-    page = fz_load_page(ctx, doc, index);
-    text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
-    device = fz_new_stext_device(ctx, text, options);
-    fz_run_page_contents(ctx, page, device, fz_identity, cookie);
-    fz_close_device(ctx, device);
-  }
-  fz_always(ctx) {
-    fz_drop_device(ctx, device);
-    fz_drop_page(ctx, page);
-  }
-  fz_catch(ctx) {
-    fz_drop_stext_page(ctx, text);
-    return nullptr;
-  }
-  return text;
-}
 
 bool contains(std::string_view text, std::initializer_list<std::string_view> words) {
   return std::any_of(words.begin(), words.end(),
@@ -267,7 +240,8 @@ EditLayout editLayout(ByteView pdf, const TextOptions& options) {
                                                         i) != options.onlyPages->end();
     if (wanted) {
       mupdf::StextPageHandle text(
-          readPageContents(ctx, doc->get(), i, &stextOptions, run.cookie()));
+          text::readStructuredText(ctx, doc->get(), i, &stextOptions, run.cookie(),
+                                   text::PagePart::ContentOnly));
       run.check();
       if (!text) {
         mupdf::raiseCaught(ctx, Error::Kind::Parse,

@@ -23,35 +23,6 @@ constexpr int kTextFlags = FZ_STEXT_MEDIABOX_CLIP;
 // Characters whose sizes differ by less than this share an item.
 constexpr double kSameSizeTolerance = 1e-3;
 
-// Runs the whole page, its annotations and form fields included, into structured text: what
-// the page shows is what find should find, a filled field's value as much as the page's own
-// text. Returns null when MuPDF raised.
-fz_stext_page* readPageText(fz_context* ctx, fz_document* doc, int index,
-                            const fz_stext_options* options, fz_cookie* cookie) {
-  fz_page* page = nullptr;
-  fz_stext_page* text = nullptr;
-  fz_device* device = nullptr;
-  fz_var(page);
-  fz_var(text);
-  fz_var(device);
-  fz_try(ctx) {
-    page = fz_load_page(ctx, doc, index);
-    text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
-    device = fz_new_stext_device(ctx, text, options);
-    fz_run_page(ctx, page, device, fz_identity, cookie);
-    fz_close_device(ctx, device);
-  }
-  fz_always(ctx) {
-    fz_drop_device(ctx, device);
-    fz_drop_page(ctx, page);
-  }
-  fz_catch(ctx) {
-    fz_drop_stext_page(ctx, text);
-    return nullptr;
-  }
-  return text;
-}
-
 bool sameStyle(const fz_stext_char& a, const fz_stext_char& b) {
   return a.font == b.font &&
          std::fabs(a.size - b.size) <= kSameSizeTolerance * std::fmax(1.0, std::fabs(a.size));
@@ -172,6 +143,36 @@ void TextCancel::watch(std::function<void()> abort) {
 
 namespace text {
 
+fz_stext_page* readStructuredText(fz_context* ctx, fz_document* doc, int index,
+                                  const fz_stext_options* options, fz_cookie* cookie, PagePart part) {
+  fz_page* page = nullptr;
+  fz_stext_page* text = nullptr;
+  fz_device* device = nullptr;
+  fz_var(page);
+  fz_var(text);
+  fz_var(device);
+  fz_try(ctx) {
+    page = fz_load_page(ctx, doc, index);
+    text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+    device = fz_new_stext_device(ctx, text, options);
+    if (part == PagePart::Everything) {
+      fz_run_page(ctx, page, device, fz_identity, cookie);
+    } else {
+      fz_run_page_contents(ctx, page, device, fz_identity, cookie);
+    }
+    fz_close_device(ctx, device);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_page(ctx, page);
+  }
+  fz_catch(ctx) {
+    fz_drop_stext_page(ctx, text);
+    return nullptr;
+  }
+  return text;
+}
+
 std::optional<PageText> readPageTextAt(fz_context* ctx, const mupdf::PdfDocument& doc, int index,
                                        int width, fz_cookie* cookie) {
   fz_stext_options stextOptions{};
@@ -179,7 +180,8 @@ std::optional<PageText> readPageTextAt(fz_context* ctx, const mupdf::PdfDocument
   const fz_rect& bounds = doc.pageBounds(index);
   const double pageWidth = mupdf::rectWidth(bounds);
   const double scale = pageWidth > 0 && std::isfinite(pageWidth) ? width / pageWidth : 1.0;
-  mupdf::StextPageHandle text(readPageText(ctx, doc.get(), index, &stextOptions, cookie));
+  mupdf::StextPageHandle text(
+      readStructuredText(ctx, doc.get(), index, &stextOptions, cookie, PagePart::Everything));
   if (!text) return std::nullopt;
   const Placement at{scale, bounds.x0, bounds.y0};
   return pageText(ctx, *text, at, pageWidth * scale, mupdf::rectHeight(bounds) * scale);
