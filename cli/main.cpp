@@ -29,6 +29,7 @@
 #include "pv/files.h"
 #include "pv/forms.h"
 #include "pv/images.h"
+#include "pv/layout.h"
 #include "pv/marking.h"
 #include "pv/markup.h"
 #include "pv/metadata.h"
@@ -36,6 +37,7 @@
 #include "pv/redaction.h"
 #include "pv/render.h"
 #include "pv/text.h"
+#include "pv/text_edits.h"
 #include "pv/xfa.h"
 
 namespace {
@@ -50,6 +52,15 @@ Commands:
                                        (default FILE-%d.png)
   text FILE [-o OUT]                   all text, pages separated by a blank line, form
                                        fields and notes included as shown
+  layout FILE [-o OUT]                 every word of every page with its box, size, colour
+                                       and font, and the fonts, as the JSON the text
+                                       editor reads
+  edit FILE --edits JSON [--fonts FONTS] -o OUT
+                                       retype words: the text edit records in the file JSON
+                                       (a list of objects with page, x0, x1, top, bottom,
+                                       size, color, font, text, bg), drawn with the fonts
+                                       of FILE's own layout, or with FONTS when given (the
+                                       "fonts" object of FILE's layout, as the app holds it)
   find FILE TERM                       where TERM occurs: page and box per line (TERM is
                                        trimmed of spaces, as in the app's find bar)
   merge FILE... -o OUT                 all pages of every FILE, in order
@@ -116,6 +127,8 @@ Options:
                       crop box, four fractions from 0 to 1
       --strong        compress harder
       --records JSON  markup records file
+      --edits JSON    text edit records file
+      --fonts FONTS   layout fonts file for edit
       --box PAGE:NX,NY,NW,NH
                       (redact, repeatable) a box on page PAGE (1-based)
       --page a4|match page size of cleaned scans
@@ -126,8 +139,9 @@ Options:
   -o, --output PATH   where to write the result
   -d, --dir FOLDER    where batch writes its results
       --replace       let batch replace files already in FOLDER (else it refuses)
-      --password PW   password of an encrypted FILE (info, render, text, find)
-      --time-limit S  text and find give up after S seconds (default 30; 0: never)
+      --password PW   password of an encrypted FILE (info, render, text, find,
+                      layout)
+      --time-limit S  text, find and layout give up after S seconds (default 30; 0: never)
   -h, --help          this text
 
 Exit status: 0 on success, 1 when the work failed, 2 for a usage error.
@@ -149,6 +163,8 @@ struct Options {
   std::optional<pv::NormRect> box;
   std::vector<pv::RedactionBox> redactions;
   std::optional<std::string> records;
+  std::optional<std::string> edits;
+  std::optional<std::string> fonts;
   pv::BatesOptions bates;
   bool strong = false;
   std::optional<pv::ScanPageSize> scanPage;
@@ -245,6 +261,10 @@ Options parseArguments(int argc, char** argv) {
       }
     } else if (arg == "--records") {
       options.records = value();
+    } else if (arg == "--edits") {
+      options.edits = value();
+    } else if (arg == "--fonts") {
+      options.fonts = value();
     } else if (arg == "--strong") {
       options.strong = true;
     } else if (arg == "--page") {
@@ -545,6 +565,30 @@ int run(const Options& o) {
     } else {
       std::cout << text.fullText << "\n";
     }
+  } else if (o.command == "layout") {
+    need(o, Files::One, false);
+    const std::string json = pv::editLayoutJson(pv::editLayout(readFile(o.files[0]), textOptions(o)));
+    if (o.output) {
+      writeFile(*o.output, pv::Bytes(json.begin(), json.end()));
+    } else {
+      std::cout << json << "\n";
+    }
+  } else if (o.command == "edit") {
+    need(o, Files::One, true);
+    if (!o.edits) throw UsageError("edit needs --edits JSON");
+    const auto json = readFile(*o.edits);
+    const auto records =
+        pv::parseTextEditRecords(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
+    const auto pdf = readFile(o.files[0]);
+    pv::LayoutFonts fonts;
+    if (o.fonts) {
+      const auto saved = readFile(*o.fonts);
+      fonts = pv::parseLayoutFonts(std::string_view(reinterpret_cast<const char*>(saved.data()), saved.size()));
+    } else {
+      // The whole layout, as the app has it: a font's key can depend on the pages before.
+      fonts = pv::layoutFontsOf(pv::editLayout(pdf, textOptions(o)));
+    }
+    writeFile(*o.output, pv::applyTextEdits(pdf, records, fonts));
   } else if (o.command == "find") {
     if (o.files.size() != 2) throw UsageError("find needs a file and a term");
     const std::string term = trimmedTerm(o.files[1]);

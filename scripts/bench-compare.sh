@@ -107,6 +107,28 @@ sig=$(base64 -w0 "$out/sig.png")
 ours=$(median "$pvpdf" markup "$data/a500.pdf" --records "$out/records.json" -o "$out/mk.pdf")
 row "markup 50 items 500 pages" "$ours" "$(median qpdf --object-streams=generate "$data/a500.pdf" "$out/mk2.pdf")" "qpdf rewrite"
 
+# The edit layout of a 100-page manual against MuPDF's own structured text of it.
+ours=$(median "$pvpdf" layout "$data/text100.pdf" -o "$out/layout.json")
+row "edit layout 100 pages" "$ours" "$(median mutool draw -F stext -o "$out/stext.xml" "$data/text100.pdf")" "mutool draw -F stext"
+
+# Twenty words retyped across a manual with the layout fonts the editor holds (from a layout
+# saved once, untimed), against qpdf rewriting the same document.
+"$pvpdf" layout "$data/a500.pdf" -o "$out/layout500.json"
+python3 - "$out/layout500.json" "$out/fonts.json" >"$out/edits.json" <<'PY'
+import json, sys
+layout = json.load(open(sys.argv[1]))
+json.dump(layout["fonts"], open(sys.argv[2], "w"))
+edits = []
+for page in range(0, 500, 25):
+    words = layout["pages"][page]["words"]
+    if words:
+        w = dict(words[len(words) // 2], page=page, text="Retyped %d" % page)
+        edits.append(w)
+json.dump(edits, sys.stdout)
+PY
+ours=$(median "$pvpdf" edit "$data/a500.pdf" --edits "$out/edits.json" --fonts "$out/fonts.json" -o "$out/ed.pdf")
+row "retype 20 words 500 pages" "$ours" "$(median qpdf --object-streams=generate "$data/a500.pdf" "$out/ed2.pdf")" "qpdf rewrite"
+
 # Pictures: 12-megapixel photos and a 100-page form from make-bench-inputs.py. img2pdf embeds
 # JPEG unchanged, as pvpdf does.
 photos=("$data"/photos/photo-*.jpg)

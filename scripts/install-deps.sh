@@ -17,8 +17,9 @@ packages=(
   libcpp-httplib-dev libsqlite3-dev libssl-dev libzip-dev sqlite3
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   ocrmypdf tesseract-ocr-eng
-  # a font with a TrueType program for the text-editing tests; a secret service for the token flows
-  fonts-dejavu-core gnome-keyring
+  # a font with a TrueType program and one with a Type 1 program for the text-editing tests; a
+  # secret service for the token flows
+  fonts-dejavu-core fonts-urw-base35 gnome-keyring
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils webkit2gtk-driver dbus-x11
   at-spi2-core qpdf mupdf-tools poppler-utils bc

@@ -11,11 +11,13 @@
 
 #include "pv/assembly.h"
 #include "pv/compress.h"
+#include "pv/layout.h"
 #include "pv/marking.h"
 #include "pv/markup.h"
 #include "pv/redaction.h"
 #include "pv/render.h"
 #include "pv/text.h"
+#include "pv/text_edits.h"
 
 namespace {
 
@@ -189,6 +191,37 @@ void markup50On500(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pv::applyMarkup(*input("a500.pdf"), records));
 }
 BENCHMARK(markup50On500)->Unit(benchmark::kMillisecond);
+
+// The edit layout of a manual, as the server answers it (JSON included); the peer is
+// `mutool draw -F stext` of the same pages (scripts/bench-compare.sh).
+void editLayout100(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(pv::editLayoutJson(pv::editLayout(*input("text100.pdf"))));
+  }
+}
+BENCHMARK(editLayout100)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Twenty words retyped across a manual, with the layout the editor already holds; the peer is
+// qpdf rewriting the same document.
+void retype20On500(benchmark::State& state) {
+  const auto& pdf = *input("a500.pdf");
+  pv::TextOptions options;
+  options.onlyPages = std::vector<int>();
+  for (int i = 0; i < 20; ++i) options.onlyPages->push_back(i * 25);
+  const auto layout = pv::editLayout(pdf, options);
+  std::vector<pv::TextEditRecord> records;
+  for (const int page : *options.onlyPages) {
+    const auto& words = layout.pages.at(static_cast<std::size_t>(page)).words;
+    if (words.empty()) continue;
+    const auto& w = words[words.size() / 2];
+    records.push_back({page, w.x0, w.x1, std::nullopt, w.top, w.bottom, w.size, w.color, w.font,
+                       "Retyped " + std::to_string(page), std::nullopt});
+  }
+  if (records.size() != 20) state.SkipWithError("fewer than 20 pages with words");
+  const auto fonts = pv::layoutFontsOf(layout);
+  for (auto _ : state) benchmark::DoNotOptimize(pv::applyTextEdits(pdf, records, fonts));
+}
+BENCHMARK(retype20On500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

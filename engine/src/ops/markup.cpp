@@ -11,12 +11,14 @@
 
 #include "fonts/standard_font.h"
 #include "image/decoded_image.h"
+#include "ops/colour.h"
 #include "ops/page_overlay.h"
 #include "ops/qpdf_guard.h"
 #include "pdf/object_copier.h"
 #include "pdf/qpdf_document.h"
 #include "pv/error.h"
 #include "syntax/pdf_number.h"
+#include "text/base64.h"
 #include "text/utf8.h"
 
 namespace pv {
@@ -44,65 +46,17 @@ std::size_t familyIndex(const std::string& family) {
   refuse("no font family \"" + family + "\"");
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // "#rgb" (each digit doubled) or "#rrggbb" as PDF colour components.
 std::string colourOf(const std::string& colour) {
-  const std::size_t digits = colour.size() - 1;
-  const bool shaped =
-      !colour.empty() && colour[0] == '#' && (digits == 3 || digits == 6) &&
-      std::all_of(colour.begin() + 1, colour.end(), [](char c) { return hexDigit(c) >= 0; });
-  if (!shaped) refuse("a colour must be #rgb or #rrggbb, not \"" + colour + "\"");
-  std::string out;
-  for (std::size_t i = 0; i < 3; ++i) {
-    const int value = digits == 3 ? hexDigit(colour[1 + i]) * 17
-                                  : hexDigit(colour[1 + 2 * i]) * 16 + hexDigit(colour[2 + 2 * i]);
-    if (i > 0) out += ' ';
-    out += pdf::formatReal(value / 255.0, 4);
-  }
-  return out;
+  const auto rgb = ops::parseHexColour(colour);
+  if (!rgb) refuse("a colour must be #rgb or #rrggbb, not \"" + colour + "\"");
+  return ops::pdfColour(*rgb);
 }
 
-// A base64 digit's value; -1 for a character outside the alphabet.
-int base64Value(char c) {
-  if (c >= 'A' && c <= 'Z') return c - 'A';
-  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-  if (c >= '0' && c <= '9') return c - '0' + 52;
-  if (c == '+') return 62;
-  if (c == '/') return 63;
-  return -1;
-}
-
-// The bytes of a data URL's base64 part; characters outside the alphabet are skipped, and so is
-// everything from the padding on.
+// The bytes of a data URL's base64 part.
 Bytes dataUrlBytes(std::string_view url) {
   const auto comma = url.find(',');
-  std::string_view payload = comma == std::string_view::npos ? url : url.substr(comma + 1);
-  payload = payload.substr(0, payload.find('='));
-  Bytes out;
-  out.reserve(payload.size() / 4 * 3);
-  std::uint32_t bits = 0;
-  int count = 0;
-  for (const char c : payload) {
-    const int value = base64Value(c);
-    if (value < 0) continue;
-    bits = (bits << 6) | static_cast<std::uint32_t>(value);
-    if (++count == 4) {
-      out.push_back(static_cast<std::uint8_t>(bits >> 16));
-      out.push_back(static_cast<std::uint8_t>(bits >> 8));
-      out.push_back(static_cast<std::uint8_t>(bits));
-      bits = 0;
-      count = 0;
-    }
-  }
-  if (count >= 2) out.push_back(static_cast<std::uint8_t>(bits >> (6 * count - 8)));
-  if (count == 3) out.push_back(static_cast<std::uint8_t>(bits >> 2));
-  return out;
+  return text::decodeBase64(comma == std::string_view::npos ? url : url.substr(comma + 1));
 }
 
 bool isBlank(char32_t c) {

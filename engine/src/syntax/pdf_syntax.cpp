@@ -215,14 +215,14 @@ class Parser {
   std::size_t pos_;
 };
 
+}  // namespace
+
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 std::string decodedName(std::string_view text) {
   if (!text.empty() && text[0] == '/') text.remove_prefix(1);

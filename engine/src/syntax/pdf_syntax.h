@@ -29,6 +29,9 @@ struct Value {
   bool isName(std::string_view name) const;
 };
 
+// A hexadecimal digit's value, in either case; -1 for any other character.
+int hexDigit(char c);
+
 // A name's text without its slash and with #xx escapes decoded.
 std::string decodedName(std::string_view text);
 

@@ -9,6 +9,7 @@
 #include "mupdf/context.h"
 #include "render/pdf_document.h"
 #include "text/page_text.h"
+#include "text/text_run.h"
 #include "text/utf8.h"
 
 namespace pv {
@@ -21,74 +22,6 @@ constexpr int kTextFlags = FZ_STEXT_MEDIABOX_CLIP;
 
 // Characters whose sizes differ by less than this share an item.
 constexpr double kSameSizeTolerance = 1e-3;
-
-// Runs the whole page, its annotations and form fields included, into structured text: what
-// the page shows is what find should find, a filled field's value as much as the page's own
-// text. Returns null when MuPDF raised.
-fz_stext_page* readPageText(fz_context* ctx, fz_document* doc, int index,
-                            const fz_stext_options* options, fz_cookie* cookie) {
-  fz_page* page = nullptr;
-  fz_stext_page* text = nullptr;
-  fz_device* device = nullptr;
-  fz_var(page);
-  fz_var(text);
-  fz_var(device);
-  fz_try(ctx) {
-    page = fz_load_page(ctx, doc, index);
-    text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
-    device = fz_new_stext_device(ctx, text, options);
-    fz_run_page(ctx, page, device, fz_identity, cookie);
-    fz_close_device(ctx, device);
-  }
-  fz_always(ctx) {
-    fz_drop_device(ctx, device);
-    fz_drop_page(ctx, page);
-  }
-  fz_catch(ctx) {
-    fz_drop_stext_page(ctx, text);
-    return nullptr;
-  }
-  return text;
-}
-
-// One extraction's stop signals: its deadline and its caller's cancel, both raising the cookie
-// that MuPDF polls while it interprets a page.
-class TextRun {
- public:
-  explicit TextRun(const TextOptions& options) : cancel_(options.cancel) {
-    if (options.timeLimitMs > 0) {
-      watchdog_.emplace(mupdf::Clock::now() + std::chrono::milliseconds(options.timeLimitMs),
-                        [this] { mupdf::requestAbort(cookie_); });
-    }
-    if (cancel_ != nullptr) {
-      cancel_->watch([this] {
-        cancelled_ = true;
-        mupdf::requestAbort(cookie_);
-      });
-    }
-  }
-  ~TextRun() {
-    if (cancel_ != nullptr) cancel_->watch({});
-  }
-  TextRun(const TextRun&) = delete;
-  TextRun& operator=(const TextRun&) = delete;
-
-  fz_cookie* cookie() { return &cookie_; }
-
-  // Raises Cancelled or Timeout once either has come. MuPDF gives up on a page without always
-  // raising, so what it read after an abort is never taken for the page's text.
-  void check() {
-    if (!mupdf::abortRequested(cookie_)) return;
-    if (cancelled_) throw Error(Error::Kind::Cancelled, "text extraction cancelled");
-    throw Error(Error::Kind::Timeout, "text extraction timed out");
-  }
-
- private:
-  fz_cookie cookie_{};
-  std::atomic<bool> cancelled_{false};  // an abort without it is the deadline's
-  TextCancel* cancel_;
-  std::optional<mupdf::WatchdogArm> watchdog_;  // last: disarmed before the flags go
-};
 
 bool sameStyle(const fz_stext_char& a, const fz_stext_char& b) {
   return a.font == b.font &&
@@ -210,6 +143,36 @@ void TextCancel::watch(std::function<void()> abort) {
 
 namespace text {
 
+fz_stext_page* readStructuredText(fz_context* ctx, fz_document* doc, int index,
+                                  const fz_stext_options* options, fz_cookie* cookie, PagePart part) {
+  fz_page* page = nullptr;
+  fz_stext_page* text = nullptr;
+  fz_device* device = nullptr;
+  fz_var(page);
+  fz_var(text);
+  fz_var(device);
+  fz_try(ctx) {
+    page = fz_load_page(ctx, doc, index);
+    text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
+    device = fz_new_stext_device(ctx, text, options);
+    if (part == PagePart::Everything) {
+      fz_run_page(ctx, page, device, fz_identity, cookie);
+    } else {
+      fz_run_page_contents(ctx, page, device, fz_identity, cookie);
+    }
+    fz_close_device(ctx, device);
+  }
+  fz_always(ctx) {
+    fz_drop_device(ctx, device);
+    fz_drop_page(ctx, page);
+  }
+  fz_catch(ctx) {
+    fz_drop_stext_page(ctx, text);
+    return nullptr;
+  }
+  return text;
+}
+
 std::optional<PageText> readPageTextAt(fz_context* ctx, const mupdf::PdfDocument& doc, int index,
                                        int width, fz_cookie* cookie) {
   fz_stext_options stextOptions{};
@@ -217,7 +180,8 @@ std::optional<PageText> readPageTextAt(fz_context* ctx, const mupdf::PdfDocument
   const fz_rect& bounds = doc.pageBounds(index);
   const double pageWidth = mupdf::rectWidth(bounds);
   const double scale = pageWidth > 0 && std::isfinite(pageWidth) ? width / pageWidth : 1.0;
-  mupdf::StextPageHandle text(readPageText(ctx, doc.get(), index, &stextOptions, cookie));
+  mupdf::StextPageHandle text(
+      readStructuredText(ctx, doc.get(), index, &stextOptions, cookie, PagePart::Everything));
   if (!text) return std::nullopt;
   const Placement at{scale, bounds.x0, bounds.y0};
   return pageText(ctx, *text, at, pageWidth * scale, mupdf::rectHeight(bounds) * scale);
@@ -227,7 +191,7 @@ std::optional<PageText> readPageTextAt(fz_context* ctx, const mupdf::PdfDocument
 
 TextExtraction extractText(ByteView pdf, int width, const TextOptions& options) {
   if (width <= 0) throw Error(Error::Kind::InvalidArgument, "text width must be positive");
-  TextRun run(options);
+  text::TextRun run(options);
   run.check();
   const auto doc = mupdf::PdfDocument::open(pdf, options.password);
   fz_context* ctx = mupdf::threadContext();
