@@ -200,8 +200,9 @@ TEST(AuthLoopback, HandsOnTheWholeCallbackAddressThenClosesItsPort) {
 TEST(AuthLoopback, AnEmptyCallbackAddressClosesTheListenerWithoutAnEvent) {
   Callbacks callbacks;
   {
-    auto listener = auth::AuthLoopback::open(callbacks.handler(), {}, nullptr);
-    ASSERT_TRUE(listener);
+    std::string cause;
+    auto listener = auth::AuthLoopback::open(callbacks.handler(), {}, &cause);
+    ASSERT_TRUE(listener) << cause;
     roundTrip(listener->port(), "GET /cb HTTP/1.1\r\nHost: 127.0.0.1\r\nFull-Url: \r\n\r\n");
     for (int i = 0; i < kWaitMs / 10 && !listener->ended(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(listener->ended());
