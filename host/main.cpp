@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "app_identity.h"
+#include "auth/auth_commands.h"
 #include "bridge/dispatcher.h"
 #include "commands/commands.h"
 #include "engine_service/engine_commands.h"
@@ -55,6 +56,8 @@ int run(int argc, char** argv, bool& restart) {
 
   const auto endpoints = pv::settings::endpointsFromEnvironment();
   pv::BlobStore blobs;
+  // Outlives the dispatcher, whose file thread runs the token commands.
+  pv::auth::TokenStore tokenStore;
   pv::CommandSet commands;
   pv::commands::addHostCommands(commands, blobs, arguments);
   pv::commands::addEndpointCommand(commands, endpoints);
@@ -81,6 +84,11 @@ int run(int argc, char** argv, bool& restart) {
   };
   pv::engine_service::addEngineCommands(commands, blobs, emitToPage);
   pv::telemetry::addTelemetryCommands(commands, endpoints.apiBase);
+  // Declared after the window, so every listener has stopped before the window goes.
+  pv::auth::AuthLoopbacks signInListeners(
+      [emitToPage](const std::string& url) { emitToPage("browser-auth-callback", url); });
+  pv::auth::addAuthLoopbackCommand(commands, signInListeners);
+  pv::auth::addTokenStoreCommands(commands, tokenStore);
   pv::updater::addUpdaterCommands(commands, pv::updater::defaultUpdaterConfig(endpoints),
                                   emitToPage);
   // The page calls this only once its unsaved-documents guard has let it; the host never

@@ -16,8 +16,10 @@ echo "== UI tests (vitest)"
 (cd ui && npm test --silent) || failed+=(ui)
 
 echo "== End-to-end flows (WebKitWebDriver)"
-PV_APP="$PWD/$build_dir/parvelo-pdf" scripts/with-display.sh \
-  bash -c 'cd tests/e2e && node --test --test-concurrency=1 flows/' || failed+=(e2e)
+# The flows sign in and out: their tokens go to a throw-away keyring, never the user's own.
+PV_APP="$PWD/$build_dir/parvelo-pdf" scripts/with-secret-service.sh --private \
+  scripts/with-display.sh bash -c 'cd tests/e2e && node --test --test-concurrency=1 flows/' ||
+  failed+=(e2e)
 
 if ((${#failed[@]})); then
   echo "FAILED: ${failed[*]}"

@@ -104,7 +104,19 @@ TEST(ContentPolicy, OverridesNameOnlyOriginsAndRefuseAnythingElse) {
   };
   const Case cases[] = {
       {"http://127.0.0.1:8123/", "127.0.0.1",
-       "connect-src 'self' ipc://localhost http://127.0.0.1:8123 https://*.127.0.0.1;"},
+       "connect-src 'self' ipc://localhost http://127.0.0.1:8123 http://127.0.0.1;"},
+      // make run's local server: the API and the storage host on loopback ports, plain HTTP.
+      {"http://127.0.0.1:8123/api", "127.0.0.1:8124",
+       "connect-src 'self' ipc://localhost http://127.0.0.1:8123 http://127.0.0.1:8124;"},
+      {"http://localhost:8123/api", "localhost:8124",
+       "connect-src 'self' ipc://localhost http://localhost:8123 http://localhost:8124;"},
+      // A name that only begins like a loopback one is a provider's domain like any other.
+      {"https://api.example.test", "localhost.example.test",
+       "connect-src 'self' ipc://localhost https://api.example.test "
+       "https://*.localhost.example.test;"},
+      {"https://api.example.test", "127.example.test:8124",
+       "connect-src 'self' ipc://localhost https://api.example.test "
+       "https://*.127.example.test:8124;"},
       {"https://api.example.test/v1", "files.example.test",
        "connect-src 'self' ipc://localhost https://api.example.test https://*.files.example.test;"},
       // Not an address, and a host that would add sources: both fall back to the defaults.

@@ -64,3 +64,11 @@ export {
   type ThemeName,
 } from './system';
 export { printDocument } from './print';
+export { onBrowserCallback, startBrowserLoopback } from './browserSignIn';
+export {
+  LEGACY_TOKEN_KEY,
+  migrateLegacyToken,
+  tokenStore,
+  type TokenKept,
+  type TokenStore,
+} from './tokenStore';
