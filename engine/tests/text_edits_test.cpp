@@ -232,6 +232,29 @@ TEST(ApplyTextEdits, TheWordsColourStaysUnlessItWouldVanishIntoTheBackground) {
   }
 }
 
+// `pdf` with an object no edit touches, holding numbers a float cannot carry.
+Bytes withExactNumbers(const Bytes& pdf) {
+  QPDF doc;
+  doc.processMemoryFile("fixture", reinterpret_cast<const char*>(pdf.data()), pdf.size());
+  doc.getRoot().replaceKey("/PieceInfo", doc.makeIndirectObject(QPDFObjectHandle::parse(
+                                             "<< /Numbers [612.123456789 -0.000000123 5000000000] >>")));
+  QPDFWriter writer(doc);
+  writer.setOutputMemory();
+  writer.write();
+  auto buffer = writer.getBufferSharedPointer();
+  return Bytes(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
+}
+
+TEST(ApplyTextEdits, ObjectsTheEditDoesNotTouchKeepTheirNumbersExactly) {
+  const Bytes pdf = withExactNumbers(invoice(test::readBytes(test::kDejaVuSans)));
+  const Edited e = edit(pdf, "2024-01-15", "2025-02-20");
+  QPDF result;
+  result.processMemoryFile("result", reinterpret_cast<const char*>(e.result.data()),
+                           e.result.size());
+  EXPECT_EQ(result.getRoot().getKey("/PieceInfo").getKey("/Numbers").unparse(),
+            "[ 612.123456789 -0.000000123 5000000000 ]");
+}
+
 TEST(ApplyTextEdits, NumbersStayPdfNumbersUnderADecimalCommaLocale) {
   const test::DecimalCommaLocale locale;
   if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale on this machine";

@@ -1,5 +1,11 @@
 #include "ops/erase_text.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "mupdf/context.h"
 #include "pv/error.h"
 
@@ -54,22 +60,65 @@ int filterPage(fz_context* ctx, pdf_document* doc, int index, const std::vector<
   return done;
 }
 
-// The whole document written to `out` as MuPDF holds it, streams copied as they are: qpdf writes
-// it again anyway, and MuPDF's plain save costs a tenth of that (0.06 s of CPU against 0.66 s for
-// a 500-page manual). 0 when MuPDF raised.
-int writeDocument(fz_context* ctx, pdf_document* doc, fz_buffer* out) {
+// A file of our own in the temporary folder, removed when it goes.
+class TemporaryFile {
+ public:
+  TemporaryFile() {
+    std::string name = (std::filesystem::temp_directory_path() / "pv-text-XXXXXX").string();
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) throw Error(Error::Kind::Internal, "cannot make a temporary file");
+    ::close(fd);
+    path_ = name;
+  }
+  ~TemporaryFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The document written to `out`. When it can, MuPDF appends only what the filter changed (the
+// pages' new content and resources) to the file as it was: every other object then reaches qpdf,
+// which writes the result, exactly as the file spells it. MuPDF keeps numbers as floats, so its
+// own printing of the whole file would round every real elsewhere (612.123456789 → 612.1235).
+// Appending reads back what was written, which a memory buffer cannot do: it goes through a
+// temporary file. A file MuPDF had to repair cannot be appended to; it is written whole, streams
+// copied as they are. 0 when MuPDF raised.
+int writeDocument(fz_context* ctx, pdf_document* doc, ByteView original, const char* scratch,
+                  fz_buffer* out) {
   fz_output* stream = nullptr;
+  fz_buffer* written = nullptr;
   int done = 0;
   fz_var(stream);
+  fz_var(written);
   fz_var(done);
   fz_try(ctx) {
-    const pdf_write_options options = pdf_default_write_options;
-    stream = fz_new_output_with_buffer(ctx, out);
+    pdf_write_options options = pdf_default_write_options;
+    const bool append = !pdf_was_repaired(ctx, doc);
+    if (append) {
+      stream = fz_new_output_with_path(ctx, scratch, 0);
+      options.do_incremental = 1;
+      fz_write_data(ctx, stream, original.data(), original.size());
+    } else {
+      stream = fz_new_output_with_buffer(ctx, out);
+    }
     pdf_write_document(ctx, doc, stream, &options);
     fz_close_output(ctx, stream);
+    if (append) {
+      written = fz_read_file(ctx, scratch);
+      fz_append_buffer(ctx, out, written);
+    }
     done = 1;
   }
-  fz_always(ctx) { fz_drop_output(ctx, stream); }
+  fz_always(ctx) {
+    fz_drop_output(ctx, stream);
+    fz_drop_buffer(ctx, written);
+  }
   fz_catch(ctx) { done = 0; }
   return done;
 }
@@ -120,7 +169,8 @@ Bytes eraseTextIn(ByteView pdf, const std::map<int, std::vector<ShownBox>>& boxe
     }
   }
   BufferHandle out = newBuffer(ctx);
-  if (!writeDocument(ctx, doc.get(), out.get())) {
+  const TemporaryFile scratch;
+  if (!writeDocument(ctx, doc.get(), pdf, scratch.path().c_str(), out.get())) {
     mupdf::raiseCaught(ctx, Error::Kind::Parse, "cannot write the document");
   }
   return Bytes(out->data, out->data + out->len);
