@@ -24,14 +24,6 @@ constexpr char kSummaryInstructions[] =
     "document order. Write a summary of at most 8 sentences of plain text, reusing the "
     "sentences' own wording where you can. Do not add facts they do not state.";
 
-std::string trimmed(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-  while (end > start && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return std::string(text.substr(start, end - start));
-}
-
 bool saysNotFound(const std::string& reply) {
   std::string upper;
   for (const char c : trimmed(reply)) {

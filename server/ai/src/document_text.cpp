@@ -89,14 +89,6 @@ bool inMarginBand(const Line& line, double pageHeight) {
          (line.top < kMarginBand * pageHeight || line.top > (1 - kMarginBand) * pageHeight);
 }
 
-std::string trimmed(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
-  while (end > start && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
-  return std::string(text.substr(start, end - start));
-}
-
 bool endsSentence(std::string_view text) {
   const std::string t = trimmed(text);
   if (t.empty()) return false;
@@ -170,6 +162,14 @@ bool opensSentence(std::string_view rest) {
 }
 
 }  // namespace
+
+std::string trimmed(std::string_view text) {
+  std::size_t start = 0;
+  std::size_t end = text.size();
+  while (start < end && std::isspace(static_cast<unsigned char>(text[start]))) ++start;
+  while (end > start && std::isspace(static_cast<unsigned char>(text[end - 1]))) --end;
+  return std::string(text.substr(start, end - start));
+}
 
 std::vector<std::string> splitSentences(std::string_view paragraph) {
   std::vector<std::string> sentences;

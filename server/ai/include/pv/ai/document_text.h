@@ -57,6 +57,9 @@ DocumentSentences readSentences(ByteView pdf);
 // The same from already extracted pages.
 DocumentSentences sentencesFromPages(const std::vector<PageText>& pages);
 
+// `text` without its leading and trailing white space.
+std::string trimmed(std::string_view text);
+
 // Splits one paragraph into sentences at ".", "!" or "?" followed by a space and a capital
 // letter, digit or opening quote, except after abbreviations ("e.g.", "Fig.") and initials.
 std::vector<std::string> splitSentences(std::string_view paragraph);
