@@ -84,12 +84,13 @@ TEST_F(AiTest, AnAnswerLeadsTheAppToThePageThatHoldsIt) {
     const auto json = response.json();
     ASSERT_TRUE(json["found"].get<bool>()) << c.question;
     const auto cited = ai::test::citePages(json["answer"].get<std::string>(), pageTexts);
-    EXPECT_NE(std::find(cited.begin(), cited.end(), c.page), cited.end())
-        << c.question << "\n" << json["answer"];
+    EXPECT_NE(std::find(cited.begin(), cited.end(), c.page), cited.end()) << c.question << "\n"
+                                                                          << json["answer"];
   }
 
   const HttpResponse offTopic = client.postMultipart(
-      "/ai/pdf-ask", {pdfPart(manual_), textPart("question", "Who won the football world cup in 2018?")});
+      "/ai/pdf-ask",
+      {pdfPart(manual_), textPart("question", "Who won the football world cup in 2018?")});
   ASSERT_EQ(offTopic.status, 200);
   EXPECT_EQ(offTopic.json()["found"], false);
   EXPECT_EQ(offTopic.json()["answer"], "");
@@ -135,11 +136,20 @@ TEST_F(AiTest, RefusesWithASentence) {
     long status;
     std::string message;
   } cases[] = {
-      {"summary of a scan", "/ai/pdf-summarise", {pdfPart(scan)}, 422,
+      {"summary of a scan",
+       "/ai/pdf-summarise",
+       {pdfPart(scan)},
+       422,
        std::string(ai::kNoTextSentence)},
-      {"question on a scan", "/ai/pdf-ask", {pdfPart(scan), textPart("question", "What is it about?")},
-       422, std::string(ai::kNoTextSentence)},
-      {"not a PDF", "/ai/pdf-summarise", {pdfPart("plain words")}, 422,
+      {"question on a scan",
+       "/ai/pdf-ask",
+       {pdfPart(scan), textPart("question", "What is it about?")},
+       422,
+       std::string(ai::kNoTextSentence)},
+      {"not a PDF",
+       "/ai/pdf-summarise",
+       {pdfPart("plain words")},
+       422,
        std::string(ai::kUnreadableSentence)},
       {"no question", "/ai/pdf-ask", {pdfPart(manual_)}, 400, ""},
       {"no file", "/ai/pdf-summarise", {textPart("question", "What?")}, 400, ""},
@@ -159,7 +169,8 @@ TEST_F(AiTest, RefusesWithASentence) {
 TEST_F(AiTest, OnlySignedInUsersAreServed) {
   for (const char* path : {"/ai/pdf-summarise", "/ai/pdf-ask"}) {
     HttpClient client = server_->api();
-    const std::vector<FormField> fields = {pdfPart(manual_), textPart("question", "What is it about?")};
+    const std::vector<FormField> fields = {pdfPart(manual_),
+                                           textPart("question", "What is it about?")};
     EXPECT_EQ(client.postMultipart(path, fields).status, 401) << path;
     client.setBearer("not-a-token");
     EXPECT_EQ(client.postMultipart(path, fields).status, 401) << path;

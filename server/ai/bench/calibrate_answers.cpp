@@ -55,16 +55,15 @@ int runCases(const std::string& casesPath, const std::string& dataDir) {
     if (page == "-") {
       highestOffTopic = std::max(highestOffTopic, relevance);
       verdict = "off-topic";
-    } else if (("," + page + ",").find("," + std::to_string(gotPage) + ",") !=
-               std::string::npos) {
+    } else if (("," + page + ",").find("," + std::to_string(gotPage) + ",") != std::string::npos) {
       lowestAnswered = std::min(lowestAnswered, relevance);
       verdict = "right page";
     } else {
       ++wrongPage;
       verdict = "WRONG page (want " + page + ")";
     }
-    std::printf("%6.3f  p%-4d %-22s %s | %s\n", relevance, gotPage, verdict.c_str(),
-                manual.c_str(), question.c_str());
+    std::printf("%6.3f  p%-4d %-22s %s | %s\n", relevance, gotPage, verdict.c_str(), manual.c_str(),
+                question.c_str());
   }
   std::printf("\nlowest relevance of a right-page answer: %.3f\n", lowestAnswered);
   std::printf("highest relevance of an off-topic question: %.3f\n", highestOffTopic);

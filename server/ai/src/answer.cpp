@@ -88,7 +88,8 @@ std::vector<Passage> bestPassages(const DocumentSentences& document, std::string
   for (std::size_t w = 0; w < windows.size(); ++w) {
     for (std::size_t i = windows[w].first; i < windows[w].end; ++i) {
       lengths[w] += static_cast<double>(terms.sentences[i].size());
-      for (std::size_t k = 0; k < width; ++k) windowCounts[w * width + k] += sentenceCounts[i * width + k];
+      for (std::size_t k = 0; k < width; ++k)
+        windowCounts[w * width + k] += sentenceCounts[i * width + k];
     }
     totalLength += lengths[w];
     for (std::size_t k = 0; k < width; ++k) containing[k] += windowCounts[w * width + k] > 0;

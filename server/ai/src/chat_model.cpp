@@ -28,9 +28,9 @@ std::string environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
-// Replies can be long; the log gets their start.
-std::string excerpt(const std::string& text) {
-  return text.size() > 200 ? text.substr(0, 200) + "…" : text;
+// A reply may echo the prompt, which holds the document's words: the log gets its size only.
+std::string sizeOf(const std::string& reply) {
+  return "(" + std::to_string(reply.size()) + " bytes)";
 }
 
 }  // namespace
@@ -87,23 +87,23 @@ std::string complete(const ChatModel& model, const std::string& system, const st
   long status = 0;
   curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
   if (status < 200 || status >= 300) {
-    throw ChatModelError("chat model answered HTTP " + std::to_string(status) + ": " +
-                         excerpt(reply));
+    throw ChatModelError("chat model answered HTTP " + std::to_string(status) + " " +
+                         sizeOf(reply));
   }
   const auto parsed = nlohmann::json::parse(reply, nullptr, false);
   if (parsed.is_discarded() || !parsed.is_object()) {
-    throw ChatModelError("chat model answered something other than JSON: " + excerpt(reply));
+    throw ChatModelError("chat model answered something other than JSON " + sizeOf(reply));
   }
   const auto choices = parsed.find("choices");
   if (choices == parsed.end() || !choices->is_array() || choices->empty() ||
       !(*choices)[0].is_object()) {
-    throw ChatModelError("chat model answered without choices: " + excerpt(reply));
+    throw ChatModelError("chat model answered without choices " + sizeOf(reply));
   }
   const auto& first = (*choices)[0];
   const auto message = first.find("message");
   if (message == first.end() || !message->is_object() || !message->contains("content") ||
       !(*message)["content"].is_string()) {
-    throw ChatModelError("chat model answered without a message: " + excerpt(reply));
+    throw ChatModelError("chat model answered without a message " + sizeOf(reply));
   }
   return (*message)["content"].get<std::string>();
 }

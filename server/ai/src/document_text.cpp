@@ -137,9 +137,9 @@ std::string joinLines(const std::vector<const Line*>& lines) {
 }
 
 constexpr std::array<std::string_view, 30> kAbbreviations = {
-    "al",   "approx", "cf",   "ch",  "co",   "dept", "dr",  "e.g", "eg",  "eq",
-    "eqs",  "fig",    "figs", "i.e", "inc",  "jr",   "ltd", "mr",  "mrs", "ms",
-    "no",   "nos",    "p",    "pp",  "prof", "resp", "sec", "sr",  "st",  "vs"};
+    "al",  "approx", "cf",   "ch",  "co",   "dept", "dr",  "e.g", "eg",  "eq",
+    "eqs", "fig",    "figs", "i.e", "inc",  "jr",   "ltd", "mr",  "mrs", "ms",
+    "no",  "nos",    "p",    "pp",  "prof", "resp", "sec", "sr",  "st",  "vs"};
 
 bool isAbbreviation(std::string_view word) {
   std::string lower;
@@ -184,9 +184,8 @@ std::vector<std::string> splitSentences(std::string_view paragraph) {
     if (c != '.' && c != '!' && c != '?') continue;
     // Closing quotes and brackets stay with the sentence they close.
     std::size_t end = i + 1;
-    while (end < paragraph.size() &&
-           (paragraph[end] == ')' || paragraph[end] == '"' || paragraph[end] == '\'' ||
-            paragraph[end] == ']')) {
+    while (end < paragraph.size() && (paragraph[end] == ')' || paragraph[end] == '"' ||
+                                      paragraph[end] == '\'' || paragraph[end] == ']')) {
       ++end;
     }
     if (paragraph.substr(end, 3) == "\xE2\x80\x9D" || paragraph.substr(end, 3) == "\xE2\x80\x99") {

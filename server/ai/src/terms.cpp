@@ -13,24 +13,22 @@ namespace {
 
 // Function words and the question words people type ("how do I…"), sorted for binary search.
 constexpr std::array<std::string_view, 139> kStopWords = {
-    "a",       "about",   "above",  "after",   "again",  "against", "all",    "also",
-    "am",      "an",      "and",    "any",     "are",    "as",      "at",     "be",
-    "because", "been",    "before", "being",   "below",  "between", "both",   "but",
-    "by",      "can",     "could",  "did",     "do",     "does",    "doing",  "done",
-    "down",    "during",  "each",   "else",    "etc",    "few",     "for",    "from",
-    "further", "get",     "gets",   "had",     "has",    "have",    "having", "he",
-    "her",     "here",    "hers",   "him",     "his",    "how",     "i",      "ie",
-    "if",      "in",      "into",   "is",      "it",     "its",     "itself", "just",
-    "may",     "me",      "might",  "more",    "most",   "much",    "must",   "my",
-    "no",      "nor",     "not",    "of",      "off",    "on",      "once",   "one",
-    "only",    "or",      "other",  "our",     "ours",   "out",     "over",   "own",
-    "same",    "shall",   "she",    "should",  "so",     "some",    "such",   "than",
-    "that",    "the",     "their",  "theirs",  "them",   "then",    "there",  "these",
-    "they",    "this",    "those",  "through", "to",     "too",     "under",  "until",
-    "up",      "upon",    "us",     "use",     "used",   "using",   "very",   "was",
-    "we",      "were",    "what",   "when",    "where",  "whether", "which",  "while",
-    "who",     "whom",    "why",    "will",    "with",   "within",  "would",  "yes",
-    "you",     "your",    "yours"};
+    "a",      "about",  "above", "after",   "again",   "against", "all",    "also",    "am",
+    "an",     "and",    "any",   "are",     "as",      "at",      "be",     "because", "been",
+    "before", "being",  "below", "between", "both",    "but",     "by",     "can",     "could",
+    "did",    "do",     "does",  "doing",   "done",    "down",    "during", "each",    "else",
+    "etc",    "few",    "for",   "from",    "further", "get",     "gets",   "had",     "has",
+    "have",   "having", "he",    "her",     "here",    "hers",    "him",    "his",     "how",
+    "i",      "ie",     "if",    "in",      "into",    "is",      "it",     "its",     "itself",
+    "just",   "may",    "me",    "might",   "more",    "most",    "much",   "must",    "my",
+    "no",     "nor",    "not",   "of",      "off",     "on",      "once",   "one",     "only",
+    "or",     "other",  "our",   "ours",    "out",     "over",    "own",    "same",    "shall",
+    "she",    "should", "so",    "some",    "such",    "than",    "that",   "the",     "their",
+    "theirs", "them",   "then",  "there",   "these",   "they",    "this",   "those",   "through",
+    "to",     "too",    "under", "until",   "up",      "upon",    "us",     "use",     "used",
+    "using",  "very",   "was",   "we",      "were",    "what",    "when",   "where",   "whether",
+    "which",  "while",  "who",   "whom",    "why",     "will",    "with",   "within",  "would",
+    "yes",    "you",    "your",  "yours"};
 
 // Non-ASCII characters count as letters except the spaces, quotes, dashes, bullets, arrows and
 // other symbols that PDFs put between words.
@@ -39,8 +37,7 @@ bool separatesWords(char32_t c) {
     return !((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'));
   }
   return c <= 0xBF || c == 0xD7 || c == 0xF7 || (c >= 0x2000 && c <= 0x2BFF) ||
-         (c >= 0x3000 && c <= 0x303F) || (c >= 0xE000 && c <= 0xF8FF) || c == 0xFEFF ||
-         c == 0xFFFD;
+         (c >= 0x3000 && c <= 0x303F) || (c >= 0xE000 && c <= 0xF8FF) || c == 0xFEFF || c == 0xFFFD;
 }
 
 // The code point starting at text[at] and its length in bytes; a malformed sequence is one
@@ -83,9 +80,9 @@ std::vector<std::string> TermReader::terms(std::string_view text) {
     if (word.empty()) return;
     // A single letter or digit says nothing about a topic.
     if (word.size() > 1 && !isStopWord(word)) {
-      const sb_symbol* stem = sb_stemmer_stem(
-          stemmer_->handle, reinterpret_cast<const sb_symbol*>(word.data()),
-          static_cast<int>(word.size()));
+      const sb_symbol* stem =
+          sb_stemmer_stem(stemmer_->handle, reinterpret_cast<const sb_symbol*>(word.data()),
+                          static_cast<int>(word.size()));
       if (stem != nullptr) {
         out.emplace_back(reinterpret_cast<const char*>(stem),
                          static_cast<std::size_t>(sb_stemmer_length(stemmer_->handle)));

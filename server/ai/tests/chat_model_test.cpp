@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -29,7 +30,7 @@ class FakeChatEndpoint {
  public:
   FakeChatEndpoint() {
     server_.Post("/v1/chat/completions", [this](const httplib::Request& request,
-                                                 httplib::Response& response) {
+                                                httplib::Response& response) {
       std::lock_guard lock(mutex_);
       requests_.push_back({request.get_header_value("Authorization"),
                            nlohmann::json::parse(request.body, nullptr, false)});
@@ -38,18 +39,18 @@ class FakeChatEndpoint {
         response.set_content(R"({"error":{"message":"overloaded"}})", "application/json");
         return;
       }
-      const nlohmann::json body = {
-          {"id", "chatcmpl-1"},
-          {"object", "chat.completion"},
-          {"choices",
-           {{{"index", 0},
-             {"message", {{"role", "assistant"}, {"content", reply_}}},
-             {"finish_reason", "stop"}}}}};
+      const nlohmann::json body = {{"id", "chatcmpl-1"},
+                                   {"object", "chat.completion"},
+                                   {"choices",
+                                    {{{"index", 0},
+                                      {"message", {{"role", "assistant"}, {"content", reply_}}},
+                                      {"finish_reason", "stop"}}}}};
       response.set_content(body.dump(), "application/json");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
-    // The socket listens from the bind on: requests wait in its backlog until the loop runs.
     thread_ = std::thread([this] { server_.listen_after_bind(); });
+    // Stopping before the loop runs would leave it running: wait until it does.
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ~FakeChatEndpoint() {
     server_.stop();
@@ -63,8 +64,8 @@ class FakeChatEndpoint {
   }
 
   ChatModel model() const {
-    return {"http://127.0.0.1:" + std::to_string(port_) + "/v1/chat/completions", "tiny-test",
-            kKey, 30};
+    return {"http://127.0.0.1:" + std::to_string(port_) + "/v1/chat/completions", "tiny-test", kKey,
+            30};
   }
 
   struct Seen {

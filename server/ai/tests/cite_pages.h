@@ -11,12 +11,13 @@ namespace pv::ai::test {
 // keywords are runs of at least 4 characters a–z and 0–9 of the lower-cased answer, without its
 // stop words, each once; a page scores how many keywords occur in its lower-cased text; pages
 // reaching max(2, ⌈best / 2⌉) are cited, best first, three at most, in page order.
-inline std::vector<int> citePages(const std::string& answer, const std::vector<std::string>& pages) {
+inline std::vector<int> citePages(const std::string& answer,
+                                  const std::vector<std::string>& pages) {
   static const std::vector<std::string> stopWords = {
-      "this",  "that",  "with",  "from",  "have",   "which", "their", "there", "about", "would",
-      "could", "should", "these", "those", "other", "into",  "than",  "then",  "them",  "they",
-      "were",  "been",  "being", "also",  "such",   "when",  "what",  "where", "your",  "yours",
-      "will",  "shall", "each",  "because", "while", "does", "done"};
+      "this",  "that",   "with",  "from",    "have",  "which", "their", "there", "about", "would",
+      "could", "should", "these", "those",   "other", "into",  "than",  "then",  "them",  "they",
+      "were",  "been",   "being", "also",    "such",  "when",  "what",  "where", "your",  "yours",
+      "will",  "shall",  "each",  "because", "while", "does",  "done"};
   const auto lower = [](std::string text) {
     for (auto& c : text) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

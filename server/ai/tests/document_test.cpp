@@ -76,15 +76,14 @@ TEST(SentencesFromPages, LeaveOutPageFurnitureAndKeepHeadingsApart) {
       {"Page 2 of 3", 960},
   });
   const DocumentSentences document = sentencesFromPages(pages);
-  EXPECT_EQ(textsOf(document),
-            (std::vector<std::string>{
-                "Body text of page 1 starts here and the sentence goes on.",
-                "Setting up",
-                "Plug the cable in.",
-                "Turn it on.",
-                "A new paragraph after a gap.",
-                "Body text of page 3 starts here and the sentence goes on.",
-            }));
+  EXPECT_EQ(textsOf(document), (std::vector<std::string>{
+                                   "Body text of page 1 starts here and the sentence goes on.",
+                                   "Setting up",
+                                   "Plug the cable in.",
+                                   "Turn it on.",
+                                   "A new paragraph after a gap.",
+                                   "Body text of page 3 starts here and the sentence goes on.",
+                               }));
   ASSERT_EQ(document.sentences.size(), 6u);
   EXPECT_EQ(document.sentences[1].page, 1);
   EXPECT_NE(document.sentences[1].block, document.sentences[2].block);  // heading apart
@@ -146,11 +145,11 @@ TEST(AskDocument, AnswersFromARealManualSoThatTheAppCitesTheRightPage) {
     const AskResult result = askDocument(manual, c.question, std::nullopt, {});
     ASSERT_TRUE(result.found) << c.question;
     const auto cited = test::citePages(result.answer, pageTexts);
-    EXPECT_NE(std::find(cited.begin(), cited.end(), c.page), cited.end())
-        << c.question << "\n" << result.answer;
+    EXPECT_NE(std::find(cited.begin(), cited.end(), c.page), cited.end()) << c.question << "\n"
+                                                                          << result.answer;
   }
-  EXPECT_FALSE(askDocument(manual, "How do I bake sourdough bread at home?", std::nullopt, {})
-                   .found);
+  EXPECT_FALSE(
+      askDocument(manual, "How do I bake sourdough bread at home?", std::nullopt, {}).found);
 }
 
 TEST(AskDocument, RefusesABlankOrOverlongQuestion) {

@@ -33,30 +33,30 @@ void addAiRoutes(ServerContext& context) {
     const auto file = requireFormPart(req, res, "file");
     if (!file) return;
     try {
-      sendJson(res, {{"summary", ai::summariseDocument(bytesOf(file->content), model,
-                                                       noteForLog)}});
+      sendJson(res,
+               {{"summary", ai::summariseDocument(bytesOf(file->content), model, noteForLog)}});
     } catch (const ai::Refusal& e) {
       log::info("ai", std::string("summary refused: ") + e.what());
       sendError(res, 422, e.sentence());
     }
   });
 
-  context.api.Post("/api/ai/pdf-ask", [&context, model](const httplib::Request& req,
-                                                        httplib::Response& res) {
-    if (!requireUser(context, req, res)) return;
-    const auto file = requireFormPart(req, res, "file");
-    if (!file) return;
-    const auto question = requireFormPart(req, res, "question");
-    if (!question) return;
-    try {
-      const ai::AskResult result =
-          ai::askDocument(bytesOf(file->content), question->content, model, noteForLog);
-      sendJson(res, {{"found", result.found}, {"answer", result.answer}});
-    } catch (const ai::Refusal& e) {
-      log::info("ai", std::string("question refused: ") + e.what());
-      sendError(res, 422, e.sentence());
-    }
-  });
+  context.api.Post(
+      "/api/ai/pdf-ask", [&context, model](const httplib::Request& req, httplib::Response& res) {
+        if (!requireUser(context, req, res)) return;
+        const auto file = requireFormPart(req, res, "file");
+        if (!file) return;
+        const auto question = requireFormPart(req, res, "question");
+        if (!question) return;
+        try {
+          const ai::AskResult result =
+              ai::askDocument(bytesOf(file->content), question->content, model, noteForLog);
+          sendJson(res, {{"found", result.found}, {"answer", result.answer}});
+        } catch (const ai::Refusal& e) {
+          log::info("ai", std::string("question refused: ") + e.what());
+          sendError(res, 422, e.sentence());
+        }
+      });
 }
 
 }  // namespace pv::server
