@@ -119,6 +119,10 @@ std::vector<Sentence> representativeSentences(const DocumentSentences& document,
       return i == best || overlap(uniqueTerms[i], uniqueTerms[best]) > 0.7;
     });
   }
+  // A flyer or a form may hold no sentence that qualifies: its opening lines say what it is.
+  if (picked.empty()) {
+    for (std::size_t i = 0; i < document.sentences.size() && i < limit; ++i) picked.push_back(i);
+  }
   std::sort(picked.begin(), picked.end());
   std::vector<Sentence> out;
   out.reserve(picked.size());

@@ -132,6 +132,10 @@ TEST(RepresentativeSentences, LeavesOutNearRepeatsAndNonProse) {
          "dawn every single day."}},
        2,
        {}},
+      {"without prose, the opening lines",
+       {{"Garden pump", "Model GP-200", "Spare parts"}, {"Order form"}},
+       2,
+       {"Garden pump", "Model GP-200"}},
       {"no text, no summary", {{}}, 8, {}},
   };
   for (const auto& c : cases) {

@@ -14,7 +14,8 @@ inline constexpr std::size_t kSummarySentences = 8;
 // Up to `limit` sentences that represent the document best, in document order. A sentence
 // scores by how frequent its terms are across the whole document; after each pick the picked
 // terms count for less, so the summary covers several topics instead of repeating one. Only
-// prose sentences take part: headings, contents lines and code never make a summary.
+// prose sentences take part: headings, contents lines and code never make a summary, unless
+// the document has no prose at all, when its first sentences are the summary.
 std::vector<Sentence> representativeSentences(const DocumentSentences& document,
                                               std::size_t limit = kSummarySentences);
 
