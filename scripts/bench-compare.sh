@@ -64,6 +64,14 @@ ours=$(median "$pvpdf" text "$data/a500.pdf" -o "$out/t.txt")
 row "text of 500 pages" "$ours" "$(median mutool draw -F txt -o "$out/t2.txt" "$data/a500.pdf")" "mutool draw -F txt"
 row "text of 500 pages" "$ours" "$(median pdftotext "$data/a500.pdf" "$out/t3.txt")" "pdftotext"
 
+# The API server's extractive summary reads the text as `pvpdf text` does, then ranks every
+# sentence; the peer is `pvpdf text` itself, timed next to it.
+summarise="$build/server/ai/pv_ai_calibrate"
+if [ -x "$summarise" ]; then
+  ours=$(median "$summarise" summary "$data/a500.pdf")
+  row "summarise 500 pages" "$ours" "$(median "$pvpdf" text "$data/a500.pdf" -o "$out/t.txt")" "pvpdf text"
+fi
+
 # The page marks rewrite the whole document; the peer is qpdf rewriting the same file, timed next
 # to each of them so that both see the same load on the machine.
 rewrite() { median qpdf --object-streams=generate "$data/doc1000.pdf" "$out/w2.pdf"; }

@@ -14,7 +14,7 @@ packages=(
   libqpdf-dev libmupdf-dev libmujs-dev libgumbo-dev libopenjp2-7-dev libjbig2dec0-dev
   libharfbuzz-dev libfreetype-dev libpng-dev libjpeg62-turbo-dev libwebp-dev libdeflate-dev
   # the reference API server: HTTP, its database, and the tools its conversions run
-  libcpp-httplib-dev libsqlite3-dev libssl-dev libzip-dev sqlite3
+  libcpp-httplib-dev libsqlite3-dev libssl-dev libzip-dev sqlite3 libstemmer-dev
   libreoffice-writer-nogui libreoffice-calc-nogui libreoffice-impress-nogui
   ocrmypdf tesseract-ocr-eng
   # a font with a TrueType program and one with a Type 1 program for the text-editing tests; a

@@ -1,3 +1,4 @@
+#include "ai/ai_routes.h"
 #include "auth/auth_routes.h"
 #include "http/server_context.h"
 
@@ -6,6 +7,7 @@ namespace pv::server {
 // Every route family, one line each.
 void addAllRoutes(ServerContext& context) {
   addAuthRoutes(context);
+  addAiRoutes(context);
 }
 
 }  // namespace pv::server
