@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import { runDailyCheck } from '../bridge/telemetry';
+import { AuthProvider, SessionOnlyNote } from '../cloud/auth';
 import { followSystemTheme, installScaleShortcuts } from './appearance';
 import { ErrorBoundary } from './document/ErrorBoundary';
 import { RestartGuard, SettingsDialog, UpdateBar } from './settings';
@@ -31,21 +32,24 @@ function Workspace() {
   }, []);
 
   return (
-    <DocumentProvider>
-      <RestartGuard>
-        <div className="app">
-          <TitleBar onOpenSettings={() => setSettingsOpen(true)} />
-          <UpdateBar />
-          <main className="workspace">
-            <Shell />
-            <PasswordPrompt />
-            <CloseConfirmDialog />
-            <QuitDialog />
-          </main>
-        </div>
-        {settingsOpen && <SettingsDialog onClose={() => setSettingsOpen(false)} />}
-      </RestartGuard>
-    </DocumentProvider>
+    <AuthProvider>
+      <DocumentProvider>
+        <RestartGuard>
+          <div className="app">
+            <TitleBar onOpenSettings={() => setSettingsOpen(true)} />
+            <UpdateBar />
+            <SessionOnlyNote />
+            <main className="workspace">
+              <Shell />
+              <PasswordPrompt />
+              <CloseConfirmDialog />
+              <QuitDialog />
+            </main>
+          </div>
+          {settingsOpen && <SettingsDialog onClose={() => setSettingsOpen(false)} />}
+        </RestartGuard>
+      </DocumentProvider>
+    </AuthProvider>
   );
 }
 

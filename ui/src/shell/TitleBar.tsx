@@ -6,6 +6,7 @@ import {
   toggleMaximizeWindow,
   logFailure,
 } from '../bridge';
+import { AccountArea } from '../cloud/auth';
 import { useOnline, useWindowMaximized } from './hooks';
 import { CloseIcon, MaximizeIcon, MinimizeIcon, RestoreIcon, SettingsIcon } from './icons';
 
@@ -39,6 +40,7 @@ export function TitleBar({ onOpenSettings }: TitleBarProps) {
           Offline
         </span>
       )}
+      <AccountArea />
       <div className="titlebar-controls">
         <button
           type="button"
