@@ -9,6 +9,8 @@ import {
   readClientSettings,
 } from '../bridge';
 import type { BlobHandle } from '../bridge';
+import { openWebPage } from '../bridge/endpoints';
+import { useAuth } from '../cloud/auth';
 import { addPageNumbers, reversePages } from '../pdfops';
 import { flattenForm } from '../pdfops/forms/forms';
 import { DocumentView } from './document/DocumentView';
@@ -56,6 +58,8 @@ export function Shell() {
   const store = useDocument();
   const { doc } = store;
   const online = useOnline();
+  const auth = useAuth();
+  const signedIn = auth.user !== null;
   const unavailable = useUnavailableTools(doc?.bytes);
 
   const [railTab, setRailTab] = useState<RailGroup>(INITIAL_RAIL_TAB);
@@ -147,7 +151,7 @@ export function Shell() {
         setPasswordNotice(true);
         return;
       }
-      const route = surfaceFor(tool.id, { signedIn: false, online });
+      const route = surfaceFor(tool.id, { signedIn, online });
       if (!route) return;
       if (route.place === 'surface') {
         // Picking the markup editor again only changes its mode: it is the same surface.
@@ -162,7 +166,7 @@ export function Shell() {
         setDocked({ toolId: tool.id, panel: route.panel });
       }
     },
-    [doc, unavailable, railTab, closeWork, online, runOneClick],
+    [doc, unavailable, railTab, closeWork, signedIn, online, runOneClick],
   );
 
   // A new revision (tab switch, going home, open, replace, undo, redo) closes the work that was
@@ -323,6 +327,8 @@ export function Shell() {
       <HomeScreen
         onStartTool={(id) => void startTool(id)}
         onOpenDialog={() => void store.showOpenDialog()}
+        onSignIn={auth.openSignIn}
+        onOpenDriveWebsite={() => openWebPage('/files').catch(logFailure)}
       />
     );
   }

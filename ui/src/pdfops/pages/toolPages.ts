@@ -1,4 +1,5 @@
 import type { ComponentType } from 'react';
+import { OFFICE_TOOL_PAGES } from '../../cloud/serverTools/OfficeToPdfPage';
 import { BatchPage } from '../batch/BatchPage';
 import { ImagesToPdfPage } from '../images/ImagesToPdfPage';
 import { ScanToPdfPage } from '../scan/ScanToPdfPage';
@@ -9,4 +10,5 @@ export const TOOL_PAGES: Readonly<Record<string, ComponentType<ToolPageProps>>> 
   'images-to-pdf': ImagesToPdfPage,
   'scan-to-pdf': ScanToPdfPage,
   batch: BatchPage,
+  ...OFFICE_TOOL_PAGES,
 };

@@ -1,3 +1,5 @@
+import { AskPanel } from '../../cloud/ask/AskPanel';
+import { ServerToolPanel } from '../../cloud/serverTools/ServerToolPanel';
 import { MarkupEditor } from '../../editors/markup/MarkupEditor';
 import { CropEditor } from '../../pdfops/crop/CropEditor';
 import { DOCK_PANEL_TOOLS } from '../../pdfops/dock/dockTools';
@@ -113,6 +115,24 @@ export function DocumentView(props: DocumentViewProps) {
   } else if (props.docked?.panel === 'read-aloud') {
     rightRail = (
       <ReadAloudPanel
+        key={doc.id}
+        doc={doc}
+        onGoToPage={props.onScrollTarget}
+        onClose={props.onCloseDocked}
+      />
+    );
+  } else if (props.docked?.panel === 'server-tool') {
+    rightRail = (
+      <ServerToolPanel
+        key={`${doc.id}:${props.docked.toolId}`}
+        toolId={props.docked.toolId}
+        doc={doc}
+        onClose={props.onCloseDocked}
+      />
+    );
+  } else if (props.docked?.panel === 'ask') {
+    rightRail = (
+      <AskPanel
         key={doc.id}
         doc={doc}
         onGoToPage={props.onScrollTarget}

@@ -1,13 +1,16 @@
+import type { DriveState } from '../../cloud/drive/useDrive';
+import { DriveRows } from './DriveFiles';
 import { DriveSignedOut } from './DriveSignedOut';
 import './home.css';
 
 interface DriveCardProps {
+  drive: DriveState;
   onShowDrive(): void;
   onSignIn?: () => void;
 }
 
 /** The home view's glimpse of the cloud drive. Its files are listed only for a signed-in user. */
-export function DriveCard({ onShowDrive, onSignIn }: DriveCardProps) {
+export function DriveCard({ drive, onShowDrive, onSignIn }: DriveCardProps) {
   return (
     <section className="home-card home-drive-card" aria-labelledby="home-drive-card-title">
       <header className="home-card-header">
@@ -18,7 +21,7 @@ export function DriveCard({ onShowDrive, onSignIn }: DriveCardProps) {
           All files →
         </button>
       </header>
-      <DriveSignedOut onSignIn={onSignIn} />
+      {drive.signedIn ? <DriveRows drive={drive} /> : <DriveSignedOut onSignIn={onSignIn} />}
     </section>
   );
 }

@@ -1,13 +1,16 @@
+import type { DriveState } from '../../cloud/drive/useDrive';
+import { DriveCards } from './DriveFiles';
 import { DriveSignedOut } from './DriveSignedOut';
 import './home.css';
 
 interface DriveViewProps {
+  drive: DriveState;
   /** Opens the drive's own web page in the browser. */
   onOpenDriveWebsite?: () => void;
   onSignIn?: () => void;
 }
 
-export function DriveView({ onOpenDriveWebsite, onSignIn }: DriveViewProps) {
+export function DriveView({ drive, onOpenDriveWebsite, onSignIn }: DriveViewProps) {
   return (
     <section className="home-drive-view" aria-labelledby="home-drive-view-title">
       <header className="home-card-header">
@@ -20,7 +23,7 @@ export function DriveView({ onOpenDriveWebsite, onSignIn }: DriveViewProps) {
           </button>
         )}
       </header>
-      <DriveSignedOut onSignIn={onSignIn} />
+      {drive.signedIn ? <DriveCards drive={drive} /> : <DriveSignedOut onSignIn={onSignIn} />}
     </section>
   );
 }

@@ -1,4 +1,5 @@
 import { useState } from 'react';
+import { useDrive } from '../../cloud/drive/useDrive';
 import { useDocument } from '../store';
 import { AllToolsView, TOOLS } from '../tools';
 import { Note } from '../widgets';
@@ -31,7 +32,8 @@ export function HomeScreen({
   onOpenDriveWebsite,
   previews,
 }: HomeScreenProps) {
-  const { error, recents, openPath, toggleStar, clearRecents } = useDocument();
+  const { error, recents, openPath, openFile, toggleStar, clearRecents } = useDocument();
+  const drive = useDrive(openFile);
   const [view, setView] = useState<HomeView>('recent');
   const [layout, setLayout] = useRecentView();
   const starred = recents.filter((file) => file.starred === true);
@@ -72,14 +74,14 @@ export function HomeScreen({
                 onStartTool={onStartTool}
                 onOpenDialog={onOpenDialog}
               />
-              <DriveCard onShowDrive={() => setView('drive')} onSignIn={onSignIn} />
+              <DriveCard drive={drive} onShowDrive={() => setView('drive')} onSignIn={onSignIn} />
             </div>
             {files('Recent', recents, false)}
           </>
         )}
         {view === 'starred' && files('Starred', starred, true)}
         {view === 'drive' && (
-          <DriveView onOpenDriveWebsite={onOpenDriveWebsite} onSignIn={onSignIn} />
+          <DriveView drive={drive} onOpenDriveWebsite={onOpenDriveWebsite} onSignIn={onSignIn} />
         )}
         {view === 'tools' && <AllToolsView onPick={onStartTool} />}
       </div>
