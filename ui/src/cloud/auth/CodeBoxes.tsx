@@ -19,10 +19,16 @@ const BOXES = Array.from({ length: CODE_LENGTH }, (_, index) => index);
 /** Six one-digit boxes that read as one code; the first has the focus at the start. */
 export function CodeBoxes({ code, onChange, disabled }: CodeBoxesProps) {
   const boxes = useRef<(HTMLInputElement | null)[]>([]);
+  const latestCode = useRef(code);
+  latestCode.current = code;
 
+  // Disabled boxes cannot hold the focus: once a request is over, it comes back to the box
+  // after the last digit (the first box at the start).
   useEffect(() => {
-    boxes.current[0]?.focus();
-  }, []);
+    if (disabled) return;
+    const inside = boxes.current.some((box) => box === document.activeElement);
+    if (!inside) boxes.current[Math.min(latestCode.current.length, CODE_LENGTH - 1)]?.focus();
+  }, [disabled]);
 
   const apply = (next: CodeState) => {
     onChange(next.code);
