@@ -197,7 +197,11 @@ describe('cloud', { skip: serverMissing }, () => {
           SLOW,
         );
         assert.equal(check(path), true);
-        await clickWhenReady(driver, byName('Close'));
+        // The panel's own close button; the title bar's "Close" would end the app.
+        await clickWhenReady(
+          driver,
+          By.xpath(`//section[@aria-label=${JSON.stringify(tool)}]//button[@aria-label="Close"]`),
+        );
       });
     }
 
