@@ -27,6 +27,8 @@ export interface FakeServer {
   /** Makes `fetch` fail as it does without an answer. */
   unreachable: boolean;
   online: boolean;
+  /** Answers of other host commands, by name. */
+  hostAnswers: Record<string, (args: Record<string, unknown>) => unknown>;
 }
 
 export const json = (status: number, body: unknown) =>
@@ -42,15 +44,16 @@ export function installFakeServer(): FakeServer {
       post.mock.calls.filter(([message]) => message.cmd === cmd).map(([message]) => message.args),
     unreachable: false,
     online: true,
+    hostAnswers: {},
   };
-  const post = vi.fn(async ({ cmd }: PvHostMessage): Promise<unknown> => {
+  const post = vi.fn(async ({ cmd, args }: PvHostMessage): Promise<unknown> => {
     switch (cmd) {
       case 'app_endpoints':
         return { apiBase: API_BASE, webOrigin: WEB_ORIGIN };
       case 'network_online':
         return server.online;
       default:
-        return null;
+        return server.hostAnswers[cmd]?.(args) ?? null;
     }
   });
   vi.stubGlobal('webkit', { messageHandlers: { pv: { postMessage: post } } });
