@@ -91,6 +91,21 @@ export async function startServer() {
       if (!body.token) throw new Error(`sign-in refused: ${JSON.stringify(body)}`);
       return body.token;
     },
+    /**
+     * Whether the server answers `method path` at all (anything but 404): the flows of a route
+     * family that has not landed yet are skipped with that reason rather than failed.
+     */
+    async serves(method, path) {
+      const response = await fetch(`${origin}${path}`, {
+        method,
+        redirect: 'manual',
+        ...(method === 'POST'
+          ? { headers: { 'Content-Type': 'application/json' }, body: '{}' }
+          : {}),
+      });
+      await response.arrayBuffer();
+      return response.status !== 404;
+    },
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
         const ended = new Promise((done) => child.once('exit', done));

@@ -33,6 +33,13 @@ async function launch(options = {}) {
   return { app, browser, driver: app.driver };
 }
 
+/** Skips the test, saying why, when the server does not answer `method path` yet. */
+async function needs(t, method, path) {
+  if (await server.serves(method, path)) return true;
+  t.skip(`pvserver does not serve ${method} ${path} yet`);
+  return false;
+}
+
 async function stop(app, options) {
   apps.splice(apps.indexOf(app), 1);
   await app.stop(options);
@@ -71,7 +78,11 @@ describe('cloud', { skip: serverMissing }, () => {
     const { app, driver } = await launch();
     await fillPasswordForm(driver, EMAIL, PASSWORD);
     await signedInAs(driver, EMAIL);
-    assert.equal(await textOnScreen(driver, 'AN'), true);
+    // The badge holds the first two letters of the name.
+    assert.equal(
+      (await driver.findElements(By.xpath('//span[@class="account-badge" and .="AN"]'))).length,
+      1,
+    );
     await clickWhenReady(driver, byName('Sign out'));
     await waitFor(
       () => driver.findElements(byName('Sign in')).then((found) => found.length > 0),
@@ -92,7 +103,8 @@ describe('cloud', { skip: serverMissing }, () => {
     await stop(app);
   });
 
-  test('signs in with a second step', async () => {
+  test('signs in with a second step', async (t) => {
+    if (!(await needs(t, 'POST', '/api/auth/desktop/mfa'))) return;
     const email = 'mfa@example.com';
     await server.addUser(email, PASSWORD, 'Mia');
     const secret = await server.enableMfa(email);
@@ -104,7 +116,8 @@ describe('cloud', { skip: serverMissing }, () => {
     await stop(app);
   });
 
-  test('signs in through the browser, the test playing the browser', async () => {
+  test('signs in through the browser, the test playing the browser', async (t) => {
+    if (!(await needs(t, 'GET', '/desktop-auth?port=1&state=s&code_challenge=c'))) return;
     const { app, browser, driver } = await launch();
     await clickWhenReady(driver, byName('Sign in'));
     await clickWhenReady(driver, byName('Sign in with Google or Microsoft'));
@@ -185,7 +198,8 @@ describe('cloud', { skip: serverMissing }, () => {
         (path) => readFileSync(path).subarray(0, 2).toString() === 'PK',
       ],
     ]) {
-      test(`${tool} saves ${saved} where the user says`, async () => {
+      test(`${tool} saves ${saved} where the user says`, async (t) => {
+        if (!(await needs(t, 'POST', '/api/convert/jobs/pdf-to-text'))) return;
         const { app, driver } = session;
         const path = join(folder, saved);
         await clickWhenReady(driver, byName(tool));
@@ -205,7 +219,8 @@ describe('cloud', { skip: serverMissing }, () => {
       });
     }
 
-    test('a question is answered with a page to go to', async () => {
+    test('a question is answered with a page to go to', async (t) => {
+      if (!(await needs(t, 'POST', '/api/ai/pdf-ask'))) return;
       const { driver } = session;
       await clickWhenReady(driver, byName('Ask this PDF'));
       const question = await driver.findElement(byName('Question'));
@@ -225,7 +240,8 @@ describe('cloud', { skip: serverMissing }, () => {
     });
   });
 
-  test('Word to PDF opens the converted document', async () => {
+  test('Word to PDF opens the converted document', async (t) => {
+    if (!(await needs(t, 'POST', '/api/convert/office-to-pdf'))) return;
     const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-word-'));
     const text = join(folder, 'letter.txt');
     writeFileSync(text, 'Dear reader,\nthis letter was written by the test.\n');
