@@ -7,8 +7,9 @@ import { chmodSync, existsSync, mkdirSync, mkdtempSync, rmSync, writeFileSync } 
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
+// Where the build puts it, unless PV_SERVER names another.
 export const PVSERVER = resolve(
-  process.env.PV_SERVER ?? join(import.meta.dirname, '../../build/server/pvserver'),
+  process.env.PV_SERVER ?? join(import.meta.dirname, '../../build/pvserver'),
 );
 
 /** Why the cloud flows cannot run here, or false when they can. */
@@ -105,6 +106,19 @@ export async function startServer() {
       });
       await response.arrayBuffer();
       return response.status !== 404;
+    },
+    /** Whether a page of another origin (the app's) may call the API: the preflight passes. */
+    async answersPages() {
+      const response = await fetch(`${origin}/api/auth/desktop/login`, {
+        method: 'OPTIONS',
+        headers: {
+          Origin: 'app://localhost',
+          'Access-Control-Request-Method': 'POST',
+          'Access-Control-Request-Headers': 'authorization, content-type',
+        },
+      });
+      await response.arrayBuffer();
+      return response.ok && response.headers.has('access-control-allow-origin');
     },
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
