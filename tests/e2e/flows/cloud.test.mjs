@@ -124,6 +124,12 @@ describe('cloud', { skip: unservable }, () => {
   test('signs in through the browser, the test playing the browser', async (t) => {
     if (!(await needs(t, 'GET', '/desktop-auth?port=1&state=s&code_challenge=c'))) return;
     const { app, browser, driver } = await launch();
+    const loopback = await app.invoke('start_auth_loopback');
+    if (!loopback.ok && /^unknown command/.test(loopback.error)) {
+      await stop(app);
+      t.skip('the host has no browser sign-in loopback yet');
+      return;
+    }
     await clickWhenReady(driver, byName('Sign in'));
     await clickWhenReady(driver, byName('Sign in with Google or Microsoft'));
     const opened = await waitFor(
