@@ -2,7 +2,7 @@
 // session across a restart, server tools, asking a document and opening a drive file.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -169,7 +169,7 @@ describe('cloud', { skip: unservable }, () => {
     await stop(app);
   });
 
-  test('the session survives a restart', { skip: placeholderTokenStore() }, async () => {
+  test('the session survives a restart', async () => {
     const first = await launch();
     await fillPasswordForm(first.driver, EMAIL, PASSWORD);
     await signedInAs(first.driver, EMAIL);
@@ -284,11 +284,3 @@ describe('cloud', { skip: unservable }, () => {
     await stop(app);
   });
 });
-
-/** The session can outlive the app only once the host's credential store is in the bridge. */
-function placeholderTokenStore() {
-  const source = join(import.meta.dirname, '../../../ui/src/bridge/tokenStore.ts');
-  return existsSync(source) && readFileSync(source, 'utf8').includes('Placeholder until')
-    ? 'the token store is still the in-memory placeholder'
-    : false;
-}

@@ -15,6 +15,7 @@ import {
   onBrowserCallback,
   startBrowserLoopback,
   tokenStore,
+  type TokenKept,
 } from '../../bridge/tokenStore';
 import {
   browserSignIn as runBrowserSignIn,
@@ -82,19 +83,24 @@ export function AuthProvider({ children, host = BRIDGE_HOST }: AuthProviderProps
   const hostRef = useRef(host);
   hostRef.current = host;
 
-  const keep = useCallback(async (token: string) => {
-    const kept = await tokenStore.set(token);
+  // Said once a run, whichever token first lands in memory only.
+  const noteKept = useCallback((kept: TokenKept | null) => {
     if (kept === 'session' && !toldSessionOnly.current) {
       toldSessionOnly.current = true;
       setSessionOnly(true);
     }
   }, []);
 
+  const keep = useCallback(
+    async (token: string) => noteKept(await tokenStore.set(token)),
+    [noteKept],
+  );
+
   useEffect(() => {
     let live = true;
     (async () => {
       try {
-        await migrateLegacyToken(window.localStorage);
+        noteKept(await migrateLegacyToken(window.localStorage));
       } catch (error) {
         console.error('[handled error]', error);
       }
@@ -106,7 +112,7 @@ export function AuthProvider({ children, host = BRIDGE_HOST }: AuthProviderProps
     return () => {
       live = false;
     };
-  }, [keep]);
+  }, [keep, noteKept]);
 
   const signIn = useCallback(
     async (email: string, password: string) => {
