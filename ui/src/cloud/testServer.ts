@@ -98,3 +98,16 @@ export function memoryTokenStore() {
 export function sentJson(request: Sent | undefined): unknown {
   return JSON.parse(String(request?.body));
 }
+
+/**
+ * What a test file's `vi.mock` of the bridge's tokenStore module answers: the memory store and
+ * a host without a loopback listener.
+ */
+export function tokenStoreModule() {
+  return {
+    tokenStore: memoryTokenStore(),
+    migrateLegacyToken: async () => null,
+    startBrowserLoopback: async () => 0,
+    onBrowserCallback: () => () => {},
+  };
+}

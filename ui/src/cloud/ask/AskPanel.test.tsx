@@ -6,15 +6,7 @@ import { fakeDocument, renderInSession } from '../testSession';
 import { installFakeServer, json, type FakeServer } from '../testServer';
 import { AskPanel } from './AskPanel';
 
-vi.mock('../../bridge/tokenStore', async () => {
-  const { memoryTokenStore } = await import('../testServer');
-  return {
-    tokenStore: memoryTokenStore(),
-    migrateLegacyToken: async () => {},
-    startBrowserLoopback: async () => 0,
-    onBrowserCallback: () => () => {},
-  };
-});
+vi.mock('../../bridge/tokenStore', async () => (await import('../testServer')).tokenStoreModule());
 vi.mock('../../bridge/blobs', () => ({ getBlobBytes: async () => new Uint8Array([37]).buffer }));
 vi.mock('../../shell/rendering', () => ({ extractText: vi.fn() }));
 

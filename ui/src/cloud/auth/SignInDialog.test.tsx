@@ -7,15 +7,7 @@ import { AuthProvider, useAuth } from './AuthProvider';
 import type { BrowserSignInHost } from './session';
 import { REMEMBERED_EMAIL_KEY } from './signInRules';
 
-vi.mock('../../bridge/tokenStore', async () => {
-  const { memoryTokenStore } = await import('../testServer');
-  return {
-    tokenStore: memoryTokenStore(),
-    migrateLegacyToken: async () => {},
-    startBrowserLoopback: async () => 0,
-    onBrowserCallback: () => () => {},
-  };
-});
+vi.mock('../../bridge/tokenStore', async () => (await import('../testServer')).tokenStoreModule());
 
 const tokens = tokenStore as unknown as ReturnType<typeof import('../testServer').memoryTokenStore>;
 const ANN = { email: 'ann@example.com', name: 'ann lee' };

@@ -8,15 +8,7 @@ import { installFakeServer, json, type FakeServer } from '../testServer';
 import { OPEN_FAILED } from './drive';
 import { useDrive } from './useDrive';
 
-vi.mock('../../bridge/tokenStore', async () => {
-  const { memoryTokenStore } = await import('../testServer');
-  return {
-    tokenStore: memoryTokenStore(),
-    migrateLegacyToken: async () => {},
-    startBrowserLoopback: async () => 0,
-    onBrowserCallback: () => () => {},
-  };
-});
+vi.mock('../../bridge/tokenStore', async () => (await import('../testServer')).tokenStoreModule());
 
 const tokens = tokenStore as unknown as { token: string | null };
 let server: FakeServer;

@@ -6,15 +6,7 @@ import { renderInSession } from '../testSession';
 import { installFakeServer, json, type FakeServer } from '../testServer';
 import { OfficeToPdfPage } from './OfficeToPdfPage';
 
-vi.mock('../../bridge/tokenStore', async () => {
-  const { memoryTokenStore } = await import('../testServer');
-  return {
-    tokenStore: memoryTokenStore(),
-    migrateLegacyToken: async () => {},
-    startBrowserLoopback: async () => 0,
-    onBrowserCallback: () => () => {},
-  };
-});
+vi.mock('../../bridge/tokenStore', async () => (await import('../testServer')).tokenStoreModule());
 vi.mock('../../bridge/blobs', () => ({ putBlob: vi.fn() }));
 
 const tokens = tokenStore as unknown as { token: string | null };
