@@ -84,12 +84,13 @@ ServerConfig parseServeOptions(const std::vector<std::string>& args) {
         throw std::invalid_argument("--workers takes a number from 1 to 256.");
       }
       config.workers = *count;
-    } else if (option == "--download-link-seconds") {
+    } else if (option == "--download-link-seconds" || option == "--sign-in-code-seconds") {
       auto seconds = parseNumber<int>(value());
-      if (!seconds || *seconds < 1) {
-        throw std::invalid_argument("--download-link-seconds takes a whole number of seconds.");
+      if (!seconds || *seconds < 1 || *seconds > 24 * 3600) {
+        throw std::invalid_argument(option + " takes a whole number of seconds.");
       }
-      config.downloadLinkSeconds = *seconds;
+      (option == "--download-link-seconds" ? config.downloadLinkSeconds
+                                           : config.signInCodeSeconds) = *seconds;
     } else {
       throw std::invalid_argument("Unknown option " + option + ".");
     }

@@ -23,6 +23,8 @@ struct ServerConfig {
   unsigned workers = 1;
   // How long a drive download link stays valid; tests shorten it to see links expire.
   int downloadLinkSeconds = 300;
+  // How long a browser sign-in code may wait for its exchange; tests shorten it likewise.
+  int signInCodeSeconds = 60;
 };
 
 // The data folder used when none is given: $XDG_DATA_HOME/parvelo-pdf-server, where

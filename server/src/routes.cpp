@@ -1,6 +1,9 @@
 #include "ai/ai_routes.h"
 #include "auth/auth_routes.h"
+#include "drive/drive_routes.h"
 #include "http/server_context.h"
+#include "telemetry/ping_routes.h"
+#include "web/web_pages.h"
 
 namespace pv::server {
 
@@ -8,6 +11,9 @@ namespace pv::server {
 void addAllRoutes(ServerContext& context) {
   addAuthRoutes(context);
   addAiRoutes(context);
+  addDriveRoutes(context);
+  addPingRoutes(context);
+  addWebPages(context);
 }
 
 }  // namespace pv::server

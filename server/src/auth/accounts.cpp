@@ -25,6 +25,21 @@ const std::vector<Migration> kAccountMigrations = {
      " expires_at INTEGER NOT NULL,"
      " revoked_at INTEGER);"
      "CREATE INDEX sessions_by_user ON sessions (user_id);"},
+    {2,
+     // Browser sessions (the /files pages' cookie) live beside the app's tokens but never stand
+     // in for them; the last TOTP step used keeps a code from being played twice.
+     "ALTER TABLE sessions ADD COLUMN kind TEXT NOT NULL DEFAULT 'desktop';"
+     "ALTER TABLE users ADD COLUMN totp_last_step INTEGER;"
+     // One-time secrets of the sign-in steps: second-step tokens, browser sign-in codes and
+     // password reset links, kept as digests like the tokens.
+     "CREATE TABLE one_time_secrets ("
+     " secret_hash TEXT PRIMARY KEY,"
+     " purpose TEXT NOT NULL,"
+     " user_id INTEGER NOT NULL REFERENCES users (id) ON DELETE CASCADE,"
+     " challenge TEXT,"
+     " expires_at INTEGER NOT NULL,"
+     " used_at INTEGER);"
+     "CREATE INDEX one_time_secrets_by_expiry ON one_time_secrets (expires_at);"},
 };
 
 constexpr const char* kUserColumns = "id, email, name, totp_secret IS NOT NULL";
@@ -110,16 +125,19 @@ void Accounts::setPassword(std::int64_t userId, std::string_view password) {
                  {hashPassword(password), userId});
 }
 
-std::string Accounts::issueToken(std::int64_t userId) {
+std::string Accounts::issueToken(std::int64_t userId, SessionKind kind) {
   std::string token = randomToken(32);
   std::int64_t now = unixNow();
   store_.execute(
-      "INSERT INTO sessions (token_hash, user_id, created_at, expires_at) VALUES (?, ?, ?, ?)",
-      {sha256Hex(token), userId, now, now + kTokenLifetime});
+      "INSERT INTO sessions (token_hash, user_id, created_at, expires_at, kind) "
+      "VALUES (?, ?, ?, ?, ?)",
+      {sha256Hex(token), userId, now,
+       now + (kind == SessionKind::Desktop ? kTokenLifetime : kBrowserSessionLifetime),
+       std::string(kind == SessionKind::Desktop ? "desktop" : "browser")});
   return token;
 }
 
-std::optional<User> Accounts::userForToken(std::string_view token) {
+std::optional<User> Accounts::userForToken(std::string_view token, SessionKind kind) {
   if (token.empty() || token.size() > 256) return std::nullopt;
   // The lookup is by digest, so how far a guessed token matches a real one never shows in the
   // time taken; the digest compare below is constant-time as well.
@@ -127,8 +145,8 @@ std::optional<User> Accounts::userForToken(std::string_view token) {
   auto rows = store_.query(
       "SELECT u.id, u.email, u.name, u.totp_secret IS NOT NULL, s.token_hash "
       "FROM sessions s JOIN users u ON u.id = s.user_id "
-      "WHERE s.token_hash = ? AND s.revoked_at IS NULL AND s.expires_at > ?",
-      {digest, unixNow()});
+      "WHERE s.token_hash = ? AND s.revoked_at IS NULL AND s.expires_at > ? AND s.kind = ?",
+      {digest, unixNow(), std::string(kind == SessionKind::Desktop ? "desktop" : "browser")});
   if (rows.empty() || !timingSafeEquals(rows.front().text(4), digest)) return std::nullopt;
   return readUser(rows.front());
 }
@@ -137,6 +155,53 @@ bool Accounts::revokeToken(std::string_view token) {
   return store_.execute(
              "UPDATE sessions SET revoked_at = ? WHERE token_hash = ? AND revoked_at IS NULL",
              {unixNow(), sha256Hex(token)}) > 0;
+}
+
+void Accounts::revokeAllTokens(std::int64_t userId) {
+  store_.execute("UPDATE sessions SET revoked_at = ? WHERE user_id = ? AND revoked_at IS NULL",
+                 {unixNow(), userId});
+}
+
+bool Accounts::useTotpStep(std::int64_t userId, std::int64_t step) {
+  return store_.execute(
+             "UPDATE users SET totp_last_step = ? "
+             "WHERE id = ? AND (totp_last_step IS NULL OR totp_last_step < ?)",
+             {step, userId, step}) > 0;
+}
+
+std::string Accounts::createOneTimeSecret(std::string_view purpose, std::int64_t userId,
+                                          std::int64_t lifetimeSeconds,
+                                          const std::string& challenge) {
+  std::string secret = randomToken(32);
+  std::int64_t now = unixNow();
+  // Expired secrets go as new ones come, so the table holds only the last few minutes' worth.
+  store_.execute("DELETE FROM one_time_secrets WHERE expires_at < ?", {now - 3600});
+  store_.execute(
+      "INSERT INTO one_time_secrets (secret_hash, purpose, user_id, challenge, expires_at) "
+      "VALUES (?, ?, ?, ?, ?)",
+      {sha256Hex(secret), std::string(purpose), userId,
+       challenge.empty() ? Value(nullptr) : Value(challenge), now + lifetimeSeconds});
+  return secret;
+}
+
+std::optional<OneTimeSecret> Accounts::findOneTimeSecret(std::string_view purpose,
+                                                         std::string_view secret) {
+  if (secret.empty() || secret.size() > 256) return std::nullopt;
+  auto rows = store_.query(
+      "SELECT user_id, COALESCE(challenge, ''), expires_at, used_at IS NOT NULL "
+      "FROM one_time_secrets WHERE secret_hash = ? AND purpose = ?",
+      {sha256Hex(secret), std::string(purpose)});
+  if (rows.empty()) return std::nullopt;
+  const Row& row = rows.front();
+  return OneTimeSecret{row.integer(0), row.text(1), row.integer(2) <= unixNow(),
+                       row.integer(3) != 0};
+}
+
+bool Accounts::useOneTimeSecret(std::string_view purpose, std::string_view secret) {
+  return store_.execute(
+             "UPDATE one_time_secrets SET used_at = ? "
+             "WHERE secret_hash = ? AND purpose = ? AND used_at IS NULL",
+             {unixNow(), sha256Hex(secret), std::string(purpose)}) > 0;
 }
 
 std::optional<std::string> Accounts::totpSecret(std::int64_t userId) {

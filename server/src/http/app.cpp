@@ -53,7 +53,16 @@ void configure(httplib::Server& server, const ServerConfig& config, bool storage
   // The cap is checked against Content-Length; a body without one (chunked, or read to the end
   // of the connection) could grow without bound, so it is refused before it is read. Browsers,
   // the app and curl all send the length of what they upload.
-  server.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
+  server.set_pre_routing_handler([storage](const httplib::Request& req, httplib::Response& res) {
+    // The app's page calls the API from its own origin with a bearer token and JSON, which
+    // browsers check with a preflight first.
+    if (req.method == "OPTIONS" && isApiOrStorage(req, storage)) {
+      res.status = 204;
+      res.set_header("Access-Control-Allow-Methods", "GET, POST, OPTIONS");
+      res.set_header("Access-Control-Allow-Headers", "Authorization, Content-Type, Idempotency-Key");
+      res.set_header("Access-Control-Max-Age", "600");
+      return httplib::Server::HandlerResponse::Handled;
+    }
     bool mayHaveBody = req.method == "POST" || req.method == "PUT" || req.method == "PATCH" ||
                        req.method == "DELETE";
     if (req.has_header("Transfer-Encoding") || (mayHaveBody && !req.has_header("Content-Length"))) {
@@ -85,6 +94,14 @@ void configure(httplib::Server& server, const ServerConfig& config, bool storage
         log::error("http", req.method + " " + req.path + " failed: " + cause);
         sendError(res, 500, "Something went wrong on the server. Please try again.");
       });
+  // The API takes no cookies, only bearer tokens, so any origin may read its answers; the web
+  // pages, which do use a cookie, stay same-origin.
+  server.set_post_routing_handler([storage](const httplib::Request& req, httplib::Response& res) {
+    if (isApiOrStorage(req, storage)) {
+      res.set_header("Access-Control-Allow-Origin", "*");
+      res.set_header("Access-Control-Expose-Headers", "Content-Disposition");
+    }
+  });
   // Method, path (never the query: it can hold codes and signatures), status and peer.
   server.set_logger([storage](const httplib::Request& req, const httplib::Response& res) {
     log::info(storage ? "storage" : "http", req.method + " " + req.path + " " +
@@ -120,6 +137,7 @@ int serve(const ServerConfig& config) {
   FileArea files(config.dataDir);
   auto store = openSqliteStore(files.databasePath().string());
   Accounts accounts(*store);
+  FailureLimit failures(*store);
   httplib::Server api;
   httplib::Server storage;
   configure(api, config, false);
@@ -144,6 +162,7 @@ int serve(const ServerConfig& config) {
                         config,
                         files,
                         accounts,
+                        failures,
                         originOf(config.listen, apiPort),
                         originOf(config.storageListen, storagePort)};
   addAllRoutes(context);

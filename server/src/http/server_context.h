@@ -5,6 +5,7 @@
 #include <string>
 
 #include "auth/accounts.h"
+#include "auth/rate_limit.h"
 #include "config.h"
 #include "files/file_area.h"
 #include "store/store.h"
@@ -23,6 +24,7 @@ struct ServerContext {
   const ServerConfig& config;
   const FileArea& files;
   Accounts& accounts;
+  FailureLimit& failures;
   // "http://host:port" of each listener as clients reach it; known once both are bound.
   std::string apiOrigin;
   std::string storageOrigin;
