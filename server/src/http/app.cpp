@@ -1,6 +1,7 @@
 #include "http/app.h"
 
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "http/helpers.h"
 #include "http/server_context.h"
 #include "log.h"
+#include "web/page.h"
 
 namespace pv::server {
 namespace {
@@ -78,8 +80,9 @@ void configure(httplib::Server& server, const ServerConfig& config, bool storage
     if (isApiOrStorage(req, storage)) {
       sendError(res, res.status, sentence);
     } else {
-      res.set_content("<!doctype html><meta charset=utf-8><title>Parvelo</title><p>" + sentence,
-                      "text/html; charset=utf-8");
+      sendPage(res, "Parvelo", "<section class=\"card\">" + note("error", sentence) +
+                                   "<p><a href=\"/files\">Go to your Drive</a></p></section>",
+               res.status);
     }
   });
   server.set_exception_handler(
@@ -112,8 +115,21 @@ void configure(httplib::Server& server, const ServerConfig& config, bool storage
 
 // Binds to the address; port 0 takes a free one. Answers the port, or -1.
 int bind(httplib::Server& server, const ListenAddress& address) {
-  if (address.port == 0) return server.bind_to_any_port(address.host);
-  return server.bind_to_port(address.host, address.port) ? address.port : -1;
+  int listening = -1;
+  // SO_REUSEADDR only: the library's default, SO_REUSEPORT, would let a second server take the
+  // same port silently and split the traffic.
+  server.set_socket_options([&listening](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    listening = sock;
+  });
+  int port = address.port == 0 ? server.bind_to_any_port(address.host)
+                               : (server.bind_to_port(address.host, address.port) ? address.port
+                                                                                  : -1);
+  // The library listens with a backlog of 5, so a burst of clients would wait out SYN retries;
+  // listening again only lengthens the queue.
+  if (port > 0 && listening >= 0) ::listen(listening, SOMAXCONN);
+  return port;
 }
 
 std::string originOf(const ListenAddress& address, int port) {

@@ -74,13 +74,15 @@ std::optional<FormPart> requireFormPart(const httplib::Request& req, httplib::Re
 std::string peerAddress(const httplib::Request& req) { return req.remote_addr; }
 
 std::string uploadTooLargeSentence(std::uint64_t maxUpload) {
-  std::uint64_t megabytes = maxUpload / (1024 * 1024);
-  if (megabytes == 0) {
-    return "The file is too large. This server takes files up to " + std::to_string(maxUpload) +
-           " bytes.";
+  std::string limit;
+  if (maxUpload >= 1024 * 1024) {
+    limit = std::to_string(maxUpload / (1024 * 1024)) + " MB";
+  } else if (maxUpload >= 1024) {
+    limit = std::to_string(maxUpload / 1024) + " KB";
+  } else {
+    limit = std::to_string(maxUpload) + " bytes";
   }
-  return "The file is too large. This server takes files up to " + std::to_string(megabytes) +
-         " MB.";
+  return "The file is too large. This server takes files up to " + limit + ".";
 }
 
 }  // namespace pv::server
