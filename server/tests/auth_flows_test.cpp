@@ -8,6 +8,7 @@
 #include "auth/sign_in.h"
 #include "auth/totp.h"
 #include "harness.h"
+#include "store/store.h"
 
 namespace pv::server::test {
 namespace {
@@ -52,6 +53,11 @@ std::string mfaTokenFor(const TestServer& server, const std::string& email) {
 TEST(SecondStep, AcceptsOnlyTheCurrentCodeOnceWithALiveToken) {
   TestServer server;
   std::string secret = addUserWithMfa(server, "mfa@example.com");
+  // The database alone does not give the secret away.
+  auto store = openSqliteStore((server.dataDir() / "pvserver.db").string());
+  std::string stored = store->query("SELECT totp_secret FROM users")[0].text(0);
+  EXPECT_EQ(stored.find(base32(secret)), std::string::npos);
+  EXPECT_EQ(stored.find(secret), std::string::npos);
   HttpClient client = server.api();
   std::int64_t now = unixNow();
   struct Case {

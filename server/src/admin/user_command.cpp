@@ -100,7 +100,7 @@ int runUserCommand(const std::vector<std::string>& args) {
 
   FileArea files(dataDir);
   auto store = openSqliteStore(files.databasePath().string());
-  Accounts accounts(*store);
+  Accounts accounts(*store, files.secretKey("second-step-seal"));
 
   if (action == "add") {
     if (!plausibleEmail(normalisedEmail(email))) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <sodium.h>
+#include <stdexcept>
 
 #include "auth/passwords.h"
 #include "auth/secrets.h"
@@ -80,7 +82,13 @@ bool plausibleEmail(std::string_view email) {
          email.find_first_of(" \t\r\n<>\"") == std::string_view::npos;
 }
 
-Accounts::Accounts(Store& store) : store_(store) { store_.migrate("accounts", kAccountMigrations); }
+Accounts::Accounts(Store& store, std::string sealKey)
+    : store_(store), sealKey_(std::move(sealKey)) {
+  if (sealKey_.size() != crypto_secretbox_KEYBYTES) {
+    throw std::logic_error("INTERNAL ERROR: the sealing key must have 32 bytes");
+  }
+  store_.migrate("accounts", kAccountMigrations);
+}
 
 std::optional<User> Accounts::createUser(std::string_view email, std::string_view name,
                                          std::string_view password) {
@@ -206,13 +214,37 @@ bool Accounts::useOneTimeSecret(std::string_view purpose, std::string_view secre
 
 std::optional<std::string> Accounts::totpSecret(std::int64_t userId) {
   auto rows = store_.query("SELECT totp_secret FROM users WHERE id = ?", {userId});
-  if (rows.empty()) return std::nullopt;
-  return rows.front().optionalText(0);
+  if (rows.empty() || rows.front().isNull(0)) return std::nullopt;
+  // nonce, then the secret sealed with XSalsa20-Poly1305, as base64url
+  auto sealed = fromBase64Url(rows.front().text(0));
+  if (!sealed || sealed->size() < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+    return std::nullopt;
+  }
+  std::string plain(sealed->size() - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+  const auto* bytes = reinterpret_cast<const unsigned char*>(sealed->data());
+  if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
+                                 bytes + crypto_secretbox_NONCEBYTES,
+                                 sealed->size() - crypto_secretbox_NONCEBYTES, bytes,
+                                 reinterpret_cast<const unsigned char*>(sealKey_.data())) != 0) {
+    return std::nullopt;
+  }
+  return plain;
 }
 
 void Accounts::setTotpSecret(std::int64_t userId, const std::optional<std::string>& secret) {
-  store_.execute("UPDATE users SET totp_secret = ? WHERE id = ?",
-                 {secret ? Value(*secret) : Value(nullptr), userId});
+  Value stored = nullptr;
+  if (secret) {
+    std::string sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + secret->size(),
+                       '\0');
+    auto* bytes = reinterpret_cast<unsigned char*>(sealed.data());
+    randombytes_buf(bytes, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(bytes + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(secret->data()), secret->size(),
+                          bytes, reinterpret_cast<const unsigned char*>(sealKey_.data()));
+    stored = base64Url(sealed);
+  }
+  store_.execute("UPDATE users SET totp_secret = ?, totp_last_step = NULL WHERE id = ?",
+                 {stored, userId});
 }
 
 }  // namespace pv::server

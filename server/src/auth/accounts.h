@@ -49,7 +49,9 @@ class Accounts {
   static constexpr std::int64_t kTokenLifetime = 30 * 24 * 3600;
   static constexpr std::int64_t kBrowserSessionLifetime = 7 * 24 * 3600;
 
-  explicit Accounts(Store& store);
+  // `sealKey` (32 bytes, from the data folder) seals the second-step secrets in the database,
+  // so a copy of the database alone does not give them away.
+  Accounts(Store& store, std::string sealKey);
 
   // Creates an account; nothing when the address is taken.
   std::optional<User> createUser(std::string_view email, std::string_view name,
@@ -82,7 +84,7 @@ class Accounts {
   // Records that the TOTP step was used; false when it, or a later one, already was.
   bool useTotpStep(std::int64_t userId, std::int64_t step);
 
-  // The base32 TOTP secret of the user, when they have a second step.
+  // The base32 TOTP secret of the user, when they have a second step; sealed at rest.
   std::optional<std::string> totpSecret(std::int64_t userId);
   void setTotpSecret(std::int64_t userId, const std::optional<std::string>& secret);
 
@@ -90,6 +92,7 @@ class Accounts {
 
  private:
   Store& store_;
+  std::string sealKey_;
 };
 
 }  // namespace pv::server

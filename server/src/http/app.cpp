@@ -152,7 +152,7 @@ int serve(const ServerConfig& config) {
 
   FileArea files(config.dataDir);
   auto store = openSqliteStore(files.databasePath().string());
-  Accounts accounts(*store);
+  Accounts accounts(*store, files.secretKey("second-step-seal"));
   FailureLimit failures(*store);
   httplib::Server api;
   httplib::Server storage;
