@@ -147,7 +147,7 @@ TEST(Sessions, RepeatedFailuresAreSlowedDown) {
 class BrowserSignIn : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new TestServer({"--sign-in-code-seconds", "2"});
+    server_ = new TestServer();
     server_->addUser("ada@example.com", "correct horse", "Ada");
   }
   static void TearDownTestSuite() {
@@ -196,8 +196,6 @@ TEST_F(BrowserSignIn, ExchangesACodeOnceForItsVerifierOnly) {
     std::string message;
   };
   std::string wrongVerifierCode = freshCode();
-  std::string expiringCode = freshCode();
-  auto issued = std::chrono::steady_clock::now();
   const Case refusals[] = {
       {"reused code", code, verifier, "This sign-in link was already used. Please sign in again."},
       {"wrong verifier", wrongVerifierCode, other, "Sign-in could not be verified. Please try again."},
@@ -212,10 +210,24 @@ TEST_F(BrowserSignIn, ExchangesACodeOnceForItsVerifierOnly) {
     EXPECT_EQ(answer.status, 400) << c.name;
     EXPECT_EQ(answer.message(), c.message) << c.name;
   }
-  // This server's codes live 2 seconds; waiting out the clock is the condition itself.
-  std::this_thread::sleep_until(issued + std::chrono::seconds(3));
+}
+
+TEST(BrowserSignInCode, ExpiresAfterItsTime) {
+  TestServer server({"--sign-in-code-seconds", "1"});
+  server.addUser("ada@example.com", "correct horse");
+  const std::string verifier = randomToken(32);
+  HttpResponse page = server.web().postForm("/desktop-auth",
+                                            {{"port", "53682"},
+                                             {"state", "s"},
+                                             {"code_challenge", pkceChallenge(verifier)},
+                                             {"email", "ada@example.com"},
+                                             {"password", "correct horse"}});
+  std::string code = queryParam(page.header("location"), "code");
+  ASSERT_FALSE(code.empty()) << page.body;
+  // This server's codes live a second; waiting out the clock is the condition itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   HttpResponse expired =
-      client.post("/auth/desktop/exchange", {{"code", expiringCode}, {"codeVerifier", verifier}});
+      server.api().post("/auth/desktop/exchange", {{"code", code}, {"codeVerifier", verifier}});
   EXPECT_EQ(expired.status, 400);
   EXPECT_EQ(expired.message(), "This sign-in took too long. Please sign in again.");
 }

@@ -46,7 +46,7 @@ const std::string kPdf = "%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Ro
 class DriveTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    server_ = new TestServer({"--max-upload", "64K", "--download-link-seconds", "2"});
+    server_ = new TestServer({"--max-upload", "64K"});
     for (const char* email : {"ada@example.com", "bob@example.com"}) {
       server_->addUser(email, "correct horse");
     }
@@ -108,7 +108,7 @@ TEST_F(DriveTest, AUserSeesAndFetchesOnlyTheirOwnFiles) {
   EXPECT_EQ(anyone.get(url).status, 404);
 }
 
-TEST_F(DriveTest, ADownloadLinkWorksOnlyAsSignedAndUntilItExpires) {
+TEST_F(DriveTest, ADownloadLinkWorksOnlyAsSigned) {
   Browser ada = signInOnFilesPage(*server_, "ada@example.com");
   ASSERT_EQ(upload(*server_, ada, "a.pdf", kPdf, ada.formToken).status, 303);
   ASSERT_EQ(upload(*server_, ada, "b.pdf", kPdf, ada.formToken).status, 303);
@@ -116,7 +116,6 @@ TEST_F(DriveTest, ADownloadLinkWorksOnlyAsSignedAndUntilItExpires) {
   auto files = api.get("/storage/recent").json()["files"];
   std::string id = files[0]["id"], otherId = files[1]["id"];
   std::string url = api.get("/storage/files/" + id + "/download-url").json()["url"];
-  auto issued = std::chrono::steady_clock::now();
   std::string signature = url.substr(url.find("signature=") + 10);
   std::string expires = url.substr(url.find("expires=") + 8, url.find('&') - url.find("expires=") - 8);
 
@@ -141,9 +140,23 @@ TEST_F(DriveTest, ADownloadLinkWorksOnlyAsSignedAndUntilItExpires) {
         << name;
   }
   EXPECT_EQ(anyone.get(url).status, 200);
-  // Links on this server live 2 seconds; waiting out the clock is the condition itself.
-  std::this_thread::sleep_until(issued + std::chrono::seconds(3));
-  EXPECT_EQ(anyone.get(url).status, 403);
+}
+
+TEST(DownloadLink, ExpiresAfterItsTime) {
+  TestServer server({"--download-link-seconds", "1"});
+  server.addUser("ada@example.com", "correct horse");
+  Browser ada = signInOnFilesPage(server, "ada@example.com");
+  ASSERT_EQ(upload(server, ada, "a.pdf", kPdf, ada.formToken).status, 303);
+  HttpClient api = server.api();
+  api.setBearer(server.signIn("ada@example.com", "correct horse"));
+  std::string id = api.get("/storage/recent").json()["files"][0]["id"];
+  std::string url = api.get("/storage/files/" + id + "/download-url").json()["url"];
+  // This server's links live a second; waiting out the clock is the condition itself.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  HttpResponse expired = HttpClient(server.storageOrigin()).get(url);
+  EXPECT_EQ(expired.status, 403);
+  EXPECT_EQ(expired.message(),
+            "This download link has expired or is not valid. Open the file again.");
 }
 
 TEST_F(DriveTest, TheFilesPageRefusesForgedFormsAndOversizeUploads) {

@@ -6,27 +6,13 @@
 #include <stdexcept>
 
 #include "auth/secrets.h"
+#include "http/helpers.h"
 
 namespace pv::server {
 namespace {
 
 constexpr std::string_view kBase32Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ234567";
 constexpr std::int64_t kStepSeconds = 30;
-
-std::string percentEncode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '@') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -103,7 +89,7 @@ std::optional<std::int64_t> matchTotp(std::string_view secret, std::string_view 
 }
 
 std::string otpauthUri(std::string_view email, std::string_view base32Secret) {
-  return "otpauth://totp/Parvelo:" + percentEncode(email) + "?secret=" +
+  return "otpauth://totp/Parvelo:" + percentEncode(email, "-._~@") + "?secret=" +
          std::string(base32Secret) + "&issuer=Parvelo&algorithm=SHA1&digits=6&period=30";
 }
 

@@ -14,21 +14,6 @@
 namespace pv::server {
 namespace {
 
-std::string percentEncodeUtf8(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
 std::string sizeText(std::int64_t bytes) {
   if (bytes < 1024) return std::to_string(bytes) + " B";
   if (bytes < 1024 * 1024) return std::to_string((bytes + 512) / 1024) + " KB";
@@ -46,7 +31,7 @@ void sendStoredFile(httplib::Response& res, const std::filesystem::path& path,
     return;
   }
   res.set_header("Content-Disposition",
-                 "attachment; filename*=UTF-8''" + percentEncodeUtf8(file.name));
+                 "attachment; filename*=UTF-8''" + percentEncode(file.name));
   res.set_header("X-Content-Type-Options", "nosniff");
   res.set_header("Cache-Control", "private, no-store");
   res.set_content_provider(

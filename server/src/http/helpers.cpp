@@ -73,6 +73,21 @@ std::optional<FormPart> requireFormPart(const httplib::Request& req, httplib::Re
 
 std::string peerAddress(const httplib::Request& req) { return req.remote_addr; }
 
+std::string percentEncode(std::string_view text, std::string_view keep) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || keep.find(static_cast<char>(c)) != std::string_view::npos) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
 std::string uploadTooLargeSentence(std::uint64_t maxUpload) {
   std::string limit;
   if (maxUpload >= 1024 * 1024) {

@@ -50,6 +50,9 @@ std::optional<FormPart> requireFormPart(const httplib::Request& req, httplib::Re
 // The address the request came from, for rate limits and the log.
 std::string peerAddress(const httplib::Request& req);
 
+// Percent-encodes all but letters, digits and `keep`, for a query, a header parameter or a URI.
+std::string percentEncode(std::string_view text, std::string_view keep = "-._~");
+
 // The sentence of a 413 answer for a cap of `maxUpload` bytes.
 std::string uploadTooLargeSentence(std::uint64_t maxUpload);
 
