@@ -7,9 +7,10 @@
 namespace pv::server {
 namespace {
 
-// argon2id cost: 3 passes over 32 MiB, chosen so that one sign-in takes about 0.1 s of CPU on
-// the 2-core build machine (measured by the sign-in benchmark). Older hashes with other costs
-// still verify, since each hash carries its own.
+// argon2id cost: 3 passes over 32 MiB. One sign-in then costs about 120 ms of server CPU on the
+// 2-core build machine (pv_server_sign_in_bench), inside the 50-150 ms we aim for: slow for a
+// guesser, quick for a person. Older hashes with other costs still verify, since each hash
+// carries its own.
 constexpr unsigned long long kOpsLimit = 3;
 constexpr std::size_t kMemLimit = 32u * 1024 * 1024;
 
