@@ -151,12 +151,7 @@ void addFilesPage(ServerContext& context, const std::shared_ptr<Drive>& drive) {
 
   context.api.Post("/files/sign-in", [&context](const httplib::Request& req,
                                                 httplib::Response& res) {
-    std::string mfaToken = formField(req, "mfaToken");
-    SignInStep step = mfaToken.empty()
-                          ? passwordStep(context, formField(req, "email"),
-                                         formField(req, "password"), peerAddress(req))
-                          : secondStep(context, mfaToken, formField(req, "code"),
-                                       peerAddress(req));
+    SignInStep step = signInFromForm(context, req);
     switch (step.result) {
       case SignInStep::Result::SignedIn:
         startBrowserSession(context, res, step.user->id);

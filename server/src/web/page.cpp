@@ -1,6 +1,7 @@
 #include "web/page.h"
 
 #include "auth/secrets.h"
+#include "http/helpers.h"
 #include "http/server_context.h"
 
 namespace pv::server {
@@ -145,6 +146,15 @@ bool validFormToken(ServerContext& context, const httplib::Request& req,
                     const std::string& posted) {
   return !cookieValue(req, kSessionCookie).empty() &&
          timingSafeEquals(formToken(context, req), posted);
+}
+
+SignInStep signInFromForm(ServerContext& context, const httplib::Request& req) {
+  std::string mfaToken = formField(req, "mfaToken");
+  if (mfaToken.empty()) {
+    return passwordStep(context, formField(req, "email"), formField(req, "password"),
+                        peerAddress(req));
+  }
+  return secondStep(context, mfaToken, formField(req, "code"), peerAddress(req));
 }
 
 std::string formField(const httplib::Request& req, const std::string& name) {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "auth/accounts.h"
+#include "auth/sign_in.h"
 
 namespace pv::server {
 
@@ -37,6 +38,10 @@ void endBrowserSession(ServerContext& context, const httplib::Request& req,
 std::string formToken(ServerContext& context, const httplib::Request& req);
 bool validFormToken(ServerContext& context, const httplib::Request& req,
                     const std::string& posted);
+
+// The sign-in step a posted sign-in form asks for: e-mail and password, or, when it carries
+// "mfaToken", the second step's code.
+SignInStep signInFromForm(ServerContext& context, const httplib::Request& req);
 
 // A posted form field (url-encoded or multipart), or "" when absent.
 std::string formField(const httplib::Request& req, const std::string& name);

@@ -105,11 +105,7 @@ void addDesktopAuth(ServerContext& context) {
     auto signIn = readBrowserSignIn(req);
     if (!signIn) return sendBadSignInLink(res);
     std::string mfaToken = formField(req, "mfaToken");
-    SignInStep step = mfaToken.empty()
-                          ? passwordStep(context, formField(req, "email"),
-                                         formField(req, "password"), peerAddress(req))
-                          : secondStep(context, mfaToken, formField(req, "code"),
-                                       peerAddress(req));
+    SignInStep step = signInFromForm(context, req);
     switch (step.result) {
       case SignInStep::Result::Refused: {
         auto pending = mfaToken.empty() ? std::nullopt
