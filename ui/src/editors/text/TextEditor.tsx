@@ -244,7 +244,11 @@ export function TextEditor(props: TextEditorProps) {
     void runSaving(async () => {
       setSession((current) => ({ ...committed(current), saveError: null }));
       try {
-        const result = await applyTextEdits(doc.bytes, records, fontsOfRecords(layout, records));
+        const result = await applyTextEdits(
+          doc.bytes,
+          records,
+          fontsOfRecords(layout, fonts, records),
+        );
         if (!mounted.current || active.current !== doc.id) {
           await releaseBlob(result).catch(logFailure);
           return;

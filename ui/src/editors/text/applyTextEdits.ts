@@ -1,21 +1,25 @@
 import type { BlobHandle } from '../../bridge/blobs';
 import { invokeEngine } from '../../bridge/engine';
-import type { EditLayout, FontDescription } from './layout';
+import type { EditLayout, FontDescription, LayoutFonts } from './layout';
 import type { TextEditRecord } from './records';
 
+/** A font as the engine takes it: the layout's description and the family list shown. */
+export type EngineFont = FontDescription & { css: string };
+
 /**
- * The layout's font descriptions that the records name, programs included: the engine embeds a
- * word's own program where it has every character, and picks a standard font from the
- * description otherwise.
+ * The fonts that the records name, programs included: the engine embeds a word's own program
+ * where it has every character, and picks a standard font by the name and family list otherwise.
  */
 export function fontsOfRecords(
   layout: EditLayout,
+  shown: LayoutFonts,
   records: readonly TextEditRecord[],
-): Record<string, FontDescription> {
-  const fonts: Record<string, FontDescription> = {};
+): Record<string, EngineFont> {
+  const fonts: Record<string, EngineFont> = {};
   for (const { font } of records) {
     const description = layout.fonts[font];
-    if (description) fonts[font] = description;
+    const css = shown[font]?.css;
+    if (description && css !== undefined) fonts[font] = { ...description, css };
   }
   return fonts;
 }
@@ -28,7 +32,7 @@ export function fontsOfRecords(
 export function applyTextEdits(
   pdf: BlobHandle,
   records: readonly TextEditRecord[],
-  fonts: Record<string, FontDescription>,
+  fonts: Record<string, EngineFont>,
 ): Promise<BlobHandle> {
   return invokeEngine<BlobHandle>('pdf_apply_text_edits', { id: pdf.id, records, fonts });
 }
