@@ -94,11 +94,11 @@ export function isChanged(edits: WordEdits, page: number, index: number, word: L
 /** How many words have changed, over the whole document. */
 export function changedCount(layout: EditLayout, edits: WordEdits): number {
   let count = 0;
-  layout.pages.forEach((page, p) =>
-    page.words.forEach((word, i) => {
-      if (isChanged(edits, p, i, word)) count += 1;
-    }),
-  );
+  for (const [key, edit] of Object.entries(edits)) {
+    const [page, index] = key.split(':').map(Number);
+    const word = layout.pages[page!]?.words[index!];
+    if (word && edit.text !== word.text) count += 1;
+  }
   return count;
 }
 
