@@ -19,11 +19,7 @@
 #include "pv/redaction.h"
 #include "pv/render.h"
 #include "pv/text.h"
-// The text edits arrive with their own engine family; until then the command is left out.
-#if __has_include("pv/text_edits.h")
 #include "pv/text_edits.h"
-#define PV_HAS_TEXT_EDITS 1
-#endif
 #include "pv/xfa.h"
 
 namespace pv::engine_service {
@@ -666,7 +662,6 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
              return Reply::json(handle(blobs, applyMarkup(*input, records)));
            })});
 
-#ifdef PV_HAS_TEXT_EDITS
   set.add({"pdf_apply_text_edits",
            {id, {"records", ArgType::Array}, {"fonts", ArgType::Object}}, RunOn::Engine,
            guarded([&blobs](const Request& r) {
@@ -675,7 +670,6 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
              const auto fonts = parseLayoutFonts(r.args["fonts"].dump());
              return Reply::json(handle(blobs, applyTextEdits(*input, records, fonts)));
            })});
-#endif
 
   set.add({"pdf_redact_pages", {id, {"boxes", ArgType::Array}}, RunOn::Engine,
            guarded([&blobs](const Request& r) {

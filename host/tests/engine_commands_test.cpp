@@ -213,7 +213,6 @@ TEST_F(EngineCommandsTest, MarkupAndRedactionAnswerWithNewDocumentsAndTheCheck) 
   EXPECT_EQ(badBox.message.rfind("[invalid-argument] ", 0), 0u) << badBox.message;
 }
 
-#if __has_include("pv/text_edits.h")
 // The text editor's save: records in layout units, fonts as the edit layout describes them.
 TEST_F(EngineCommandsTest, TextEditsAnswerWithANewDocumentWhoseTextReadsTheNewWords) {
   const auto id = put(test::makePdf(2, "secret"));
@@ -235,7 +234,6 @@ TEST_F(EngineCommandsTest, TextEditsAnswerWithANewDocumentWhoseTextReadsTheNewWo
       call("pdf_apply_text_edits", {{"id", id}, {"records", unwritable}, {"fonts", fonts}});
   EXPECT_EQ(refused.message.rfind("[invalid-argument] ", 0), 0u) << refused.message;
 }
-#endif
 
 TEST_F(EngineCommandsTest, ReaderCommandsAnswerLinksOutlineLabelsAndPageTextInThePagesShapes) {
   const auto id = put(test::pdfFromObjects({
