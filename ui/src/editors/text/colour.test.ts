@@ -1,18 +1,25 @@
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { describe, expect, it } from 'vitest';
 import { readableColour, relativeLuminance } from './colour';
 
+interface Case {
+  colour: string | null;
+  background: string;
+  expected: string;
+  why: string;
+}
+
+// One table for this rule and the engine's, which draws the saved text by it.
+const { cases } = JSON.parse(
+  readFileSync(
+    join(import.meta.dirname, '../../../../engine/tests/data/readable_colour_cases.json'),
+    'utf8',
+  ),
+) as { cases: Case[] };
+
 describe('readableColour', () => {
-  it.each([
-    ['black on white stays', '#000000', '#ffffff', '#000000'],
-    ['a short form stays as given', '#00f', '#ffffff', '#00f'],
-    ['a mid grey with enough contrast stays', '#777777', '#ffffff', '#777777'],
-    ['light grey on white turns dark', '#dddddd', '#ffffff', '#111827'],
-    ['dark blue on black turns white', '#000033', '#000000', '#ffffff'],
-    ['white on white turns dark', '#ffffff', '#ffffff', '#111827'],
-    ['no colour on a light background is dark', undefined, '#f0f0f0', '#111827'],
-    ['no colour on a dark background is white', undefined, '#202020', '#ffffff'],
-    ['a colour that does not parse counts as black', 'red', '#000000', '#ffffff'],
-  ])('%s', (_case, colour, background, expected) => {
+  it.each(cases)('$why', ({ colour, background, expected }) => {
     expect(readableColour(colour, background)).toBe(expected);
   });
 

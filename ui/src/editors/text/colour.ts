@@ -19,9 +19,22 @@ function linear(c: number): number {
   return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
 }
 
-export function relativeLuminance(colour: string | undefined): number {
-  const { r, g, b } = parseColour(colour);
+function luminanceOf({ r, g, b }: Rgb): number {
   return 0.2126 * linear(r) + 0.7152 * linear(g) + 0.0722 * linear(b);
+}
+
+export function relativeLuminance(colour: string | undefined): number {
+  return luminanceOf(parseColour(colour));
+}
+
+function hexOf({ r, g, b }: Rgb): string {
+  return `#${[r, g, b]
+    .map((c) =>
+      Math.round(c * 255)
+        .toString(16)
+        .padStart(2, '0'),
+    )
+    .join('')}`;
 }
 
 const DARK_TEXT = '#111827';
@@ -29,15 +42,18 @@ const LIGHT_TEXT = '#ffffff';
 const MIN_CONTRAST = 2.2;
 
 /**
- * The text colour to draw on `background`: the word's own while it stands out enough, else dark
- * on a light background and white on a dark one.
+ * The text colour to draw on `background`, as "#rrggbb": the word's own while it stands out
+ * enough, else dark on a light background and white on a dark one. The engine draws saved text by
+ * the same rule.
  */
-export function readableColour(colour: string | undefined, background: string): string {
+export function readableColour(colour: string | null | undefined, background: string): string {
   const backgroundLuminance = relativeLuminance(background);
   const contrasting = backgroundLuminance > 0.5 ? DARK_TEXT : LIGHT_TEXT;
   if (!colour) return contrasting;
-  const own = relativeLuminance(colour);
+  const own = parseColour(colour);
+  const ownLuminance = luminanceOf(own);
   const ratio =
-    (Math.max(own, backgroundLuminance) + 0.05) / (Math.min(own, backgroundLuminance) + 0.05);
-  return ratio >= MIN_CONTRAST ? colour : contrasting;
+    (Math.max(ownLuminance, backgroundLuminance) + 0.05) /
+    (Math.min(ownLuminance, backgroundLuminance) + 0.05);
+  return ratio >= MIN_CONTRAST ? hexOf(own) : contrasting;
 }
