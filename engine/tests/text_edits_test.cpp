@@ -1,9 +1,11 @@
 #include "pv/text_edits.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -288,27 +290,15 @@ TEST(ApplyTextEdits, RecordsForMissingPagesAreSkippedAndBadValuesRefused) {
   }
 }
 
-TEST(ReadableColour, KeepsTheColourOnlyWithEnoughContrast) {
-  struct Case {
-    std::optional<std::string> colour;
-    const char* background;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"#000000", "#ffffff", "#000000"},
-      {"#ff0000", "#ffffff", "#ff0000"},
-      {"#abc", "#ffffff", "#111827"},
-      {"#ffffff", "#ffffff", "#111827"},
-      {"#ffffff", "#000000", "#ffffff"},
-      {"#111111", "#000000", "#ffffff"},
-      {"#777777", "#000000", "#777777"},
-      {std::nullopt, "#ffffff", "#111827"},
-      {std::nullopt, "#222222", "#ffffff"},
-      {"not a colour", "#ffffff", "#000000"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.colour.value_or("none") + " on " + c.background);
-    EXPECT_EQ(readableColour(c.colour, c.background), c.expected);
+// The same table holds the interface's own readableColour to these cases.
+TEST(ReadableColour, MatchesTheSharedCases) {
+  std::ifstream in(PV_TEST_DATA "/readable_colour_cases.json");
+  for (const auto& c : nlohmann::json::parse(in)["cases"]) {
+    const std::optional<std::string> colour =
+        c["colour"].is_null() ? std::nullopt : std::optional(c["colour"].get<std::string>());
+    EXPECT_EQ(readableColour(colour, c["background"].get<std::string>()),
+              c["expected"].get<std::string>())
+        << c.dump();
   }
 }
 

@@ -19,6 +19,7 @@
 #include "pv/redaction.h"
 #include "pv/render.h"
 #include "pv/text.h"
+#include "pv/text_edits.h"
 #include "pv/xfa.h"
 
 namespace pv::engine_service {
@@ -659,6 +660,15 @@ void addEngineCommands(CommandSet& set, BlobStore& blobs, Emit emit, int textTim
              auto input = blob(blobs, r.args["id"]);
              const auto records = parseMarkupRecords(r.args["records"].dump());
              return Reply::json(handle(blobs, applyMarkup(*input, records)));
+           })});
+
+  set.add({"pdf_apply_text_edits",
+           {id, {"records", ArgType::Array}, {"fonts", ArgType::Object}}, RunOn::Engine,
+           guarded([&blobs](const Request& r) {
+             auto input = blob(blobs, r.args["id"]);
+             const auto records = parseTextEditRecords(r.args["records"].dump());
+             const auto fonts = parseLayoutFonts(r.args["fonts"].dump());
+             return Reply::json(handle(blobs, applyTextEdits(*input, records, fonts)));
            })});
 
   set.add({"pdf_redact_pages", {id, {"boxes", ArgType::Array}}, RunOn::Engine,

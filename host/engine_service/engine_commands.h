@@ -28,6 +28,8 @@ using Emit = std::function<void(const std::string& event, const nlohmann::json& 
 //   pdf_extract_text {id, width, password?}   pdf_find_text {id, term, password?}
 //   pdf_is_xfa {id}   pdf_form_field_count {id}
 //   pdf_apply_markup {id, records} (records as parseMarkupRecords reads them) → blob
+//   pdf_apply_text_edits {id, records, fonts} (as parseTextEditRecords and parseLayoutFonts
+//     read them) → blob
 //   pdf_redact_pages {id, boxes: [{page, nx, ny, nw, nh}]} → blob
 //   pdf_verify_redaction {id, boxes} → {passed, spans}
 // Text extraction and find stop after `textTimeLimitMs` (0: never); a find stops the earlier one

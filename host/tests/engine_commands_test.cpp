@@ -213,6 +213,28 @@ TEST_F(EngineCommandsTest, MarkupAndRedactionAnswerWithNewDocumentsAndTheCheck) 
   EXPECT_EQ(badBox.message.rfind("[invalid-argument] ", 0), 0u) << badBox.message;
 }
 
+// The text editor's save: records in layout units, fonts as the edit layout describes them.
+TEST_F(EngineCommandsTest, TextEditsAnswerWithANewDocumentWhoseTextReadsTheNewWords) {
+  const auto id = put(test::makePdf(2, "secret"));
+  const json fonts = {{"F1", {{"substitute", "Georgia, serif"}, {"loadable", false}, {"bold", false},
+                              {"italic", false}, {"css", "Georgia, serif"}}}};
+  const json records = json::array({{{"page", 1}, {"x0", 72}, {"x1", 140}, {"maxWidth", 68},
+                                     {"top", 60}, {"bottom", 74}, {"size", 12},
+                                     {"color", "#000000"}, {"font", "F1"}, {"text", "Retyped"},
+                                     {"bg", "#ffffff"}}});
+  const Reply edited = call("pdf_apply_text_edits", {{"id", id}, {"records", records}, {"fonts", fonts}});
+  ASSERT_EQ(edited.kind, Reply::Kind::Json) << edited.message;
+  const Reply text = call("pdf_extract_text", {{"id", edited.value["id"]}});
+  EXPECT_NE(text.value["pages"][1]["text"].get<std::string>().find("Retyped"), std::string::npos);
+  EXPECT_EQ(text.value["pages"][0]["text"].get<std::string>().find("Retyped"), std::string::npos);
+
+  json unwritable = records;
+  unwritable[0]["text"] = "日本";
+  const Reply refused =
+      call("pdf_apply_text_edits", {{"id", id}, {"records", unwritable}, {"fonts", fonts}});
+  EXPECT_EQ(refused.message.rfind("[invalid-argument] ", 0), 0u) << refused.message;
+}
+
 TEST_F(EngineCommandsTest, ReaderCommandsAnswerLinksOutlineLabelsAndPageTextInThePagesShapes) {
   const auto id = put(test::pdfFromObjects({
       "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R"

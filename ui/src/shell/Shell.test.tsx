@@ -181,6 +181,33 @@ describe('the document view', () => {
     expect(screen.queryByRole('complementary', { name: 'Edit PDF' })).toBeNull();
   });
 
+  it('hands “Edit PDF” over between its two editors by the switch in their docks', async () => {
+    await openWorkspace();
+    fireEvent.click(screen.getByRole('button', { name: 'Edit PDF' }));
+    const markup = await screen.findByRole('complementary', { name: 'Edit PDF' });
+    expect(markup.classList.contains('markup-dock')).toBe(true);
+    fireEvent.click(within(markup).getByRole('button', { name: 'Edit text' }));
+    const text = await waitFor(() => {
+      const dock = screen.getByRole('complementary', { name: 'Edit PDF' });
+      expect(dock.classList.contains('text-dock')).toBe(true);
+      return dock;
+    });
+    const modes = within(text).getByRole('group', { name: 'What to edit' });
+    expect(
+      within(modes).getByRole('button', { name: 'Edit text' }).getAttribute('aria-pressed'),
+    ).toBe('true');
+    // The rail still marks the tool whose editor is open.
+    expect(screen.getByRole('button', { name: 'Edit PDF' }).getAttribute('aria-current')).toBe(
+      'true',
+    );
+    fireEvent.click(within(modes).getByRole('button', { name: 'Add & mark up' }));
+    await waitFor(() =>
+      expect(
+        screen.getByRole('complementary', { name: 'Edit PDF' }).classList.contains('markup-dock'),
+      ).toBe(true),
+    );
+  });
+
   it('shows only the password notice for a tool picked on an encrypted document', async () => {
     await openLockedWorkspace();
     fireEvent.click(screen.getByRole('button', { name: 'Watermark PDF' }));

@@ -20,7 +20,7 @@ import {
   hidesHistoryButtons,
   INITIAL_RAIL_TAB,
   isEditorSurface,
-  survivesRevisionChange,
+  surfaceAfterRevision,
   type DockedTool,
   type OneClickRun,
   type OpenSurface,
@@ -180,7 +180,7 @@ export function Shell() {
     setOneClick(null);
     setToolPage(null);
     setPasswordNotice(false);
-    setSurface((current) => (survivesRevisionChange(current) ? current : null));
+    setSurface((current) => surfaceAfterRevision(current, bytesId));
     find.close();
     if (rememberedTool.current && revision !== null) {
       const tool = rememberedTool.current;
@@ -295,6 +295,11 @@ export function Shell() {
         onPosition={(position) => positions.current.set(docId, position)}
         surface={surface}
         onCloseSurface={() => setSurface(null)}
+        onSurfaceStaysOpenFor={(bytesId) =>
+          setSurface((current) => current && { ...current, staysOpenFor: bytesId })
+        }
+        onEditText={() => setSurface({ kind: 'text-editor', toolId: 'edit-pdf' })}
+        onMarkup={() => setSurface({ kind: 'markup-editor', toolId: 'edit-pdf', mode: 'edit' })}
         docked={docked}
         onCloseDocked={() => setDocked(null)}
         onDockStaysOpenFor={(bytesId) =>

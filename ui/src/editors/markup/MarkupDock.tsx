@@ -1,6 +1,7 @@
 import { useState, type Dispatch, type ReactNode } from 'react';
 import { PanelHeader } from '../../shell/document/PanelHeader';
 import type { MarkupMode } from '../../shell/tools';
+import { EditModeSwitch } from '../EditModeSwitch';
 import { BusyButton, LabelledField, Note } from '../../shell/widgets';
 import { targetText, type EditorAction, type EditorState } from './editorState';
 import {
@@ -85,23 +86,7 @@ export function MarkupDock({ mode, state, dispatch, busy, error, ...props }: Mar
   return (
     <aside className="editor-dock markup-dock" aria-label={title}>
       <PanelHeader title={title} onClose={props.onClose} />
-      {mode === 'edit' && (
-        <div className="segmented markup-mode-switch" role="group" aria-label="Mode">
-          {props.onEditText && (
-            <button
-              type="button"
-              className="segment"
-              aria-pressed={false}
-              onClick={props.onEditText}
-            >
-              Edit text
-            </button>
-          )}
-          <button type="button" className="segment segment-on" aria-pressed={true}>
-            Add &amp; mark up
-          </button>
-        </div>
-      )}
+      {mode === 'edit' && <EditModeSwitch current="markup" onEditText={props.onEditText} />}
       {mode !== 'redact' && (
         <>
           <div className="markup-tools" role="group" aria-label="Tools">

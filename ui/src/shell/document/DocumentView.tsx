@@ -1,6 +1,7 @@
 import { AskPanel } from '../../cloud/ask/AskPanel';
 import { ServerToolPanel } from '../../cloud/serverTools/ServerToolPanel';
 import { MarkupEditor } from '../../editors/markup/MarkupEditor';
+import { TextEditor } from '../../editors/text/TextEditor';
 import { CropEditor } from '../../pdfops/crop/CropEditor';
 import { DOCK_PANEL_TOOLS } from '../../pdfops/dock/dockTools';
 import { OrganizeEditor } from '../../pdfops/organize/OrganizeEditor';
@@ -52,6 +53,12 @@ export interface DocumentViewProps {
   onPosition(position: ReadingPosition): void;
   surface: OpenSurface | null;
   onCloseSurface(): void;
+  /** The open surface stays over the revision whose bytes are `bytesId`. */
+  onSurfaceStaysOpenFor(bytesId: number): void;
+  /** The markup editor hands over to the text editor. */
+  onEditText(): void;
+  /** The text editor hands over to the markup editor. */
+  onMarkup(): void;
   docked: DockedTool | null;
   onCloseDocked(): void;
   /** The docked tool stays open over the revision whose bytes are `bytesId`. */
@@ -240,6 +247,14 @@ export function DocumentView(props: DocumentViewProps) {
           // Keyed by document, not revision: undo or redo keeps the filler, which reads the new
           // version itself.
           <FormFiller key={doc.id} {...pageSurface} />
+        ) : props.surface?.kind === 'text-editor' ? (
+          // Keyed by document: the editor reads its own saves anew rather than starting over.
+          <TextEditor
+            key={doc.id}
+            {...pageSurface}
+            onMarkup={props.onMarkup}
+            onStaysOpenFor={props.onSurfaceStaysOpenFor}
+          />
         ) : props.surface?.kind === 'markup-editor' ? (
           <MarkupEditor
             // The same key across mode changes: picking another markup tool keeps the items.
@@ -252,6 +267,7 @@ export function DocumentView(props: DocumentViewProps) {
             onCurrentPage={props.onCurrentPage}
             onPageCount={props.onPageCount}
             onExit={props.onCloseSurface}
+            onEditText={props.surface.mode === 'edit' ? props.onEditText : undefined}
           />
         ) : props.surface ? (
           <SurfaceFrame title={toolName(props.surface.toolId)} onClose={props.onCloseSurface} />

@@ -3,6 +3,7 @@ import {
   dockAfterRevision,
   highlightedTool,
   pageIndicator,
+  surfaceAfterRevision,
   zoomIn,
   zoomLabel,
   zoomOut,
@@ -73,5 +74,30 @@ describe('the dock over a new revision', () => {
       7,
     );
     expect(dockAfterRevision(kept, 7)).toBeNull();
+  });
+});
+
+describe('the open surface over a new revision', () => {
+  const text = { kind: 'text-editor', toolId: 'edit-pdf' } as const;
+  const reading = { kind: 'reading-mode', toolId: 'reflow' } as const;
+  const markup = { kind: 'markup-editor', toolId: 'edit-pdf', mode: 'edit' } as const;
+  it.each([
+    ['no surface', null, 7, null],
+    ['reading mode follows the document', reading, 7, reading],
+    ['the markup editor closes', markup, 7, null],
+    ['the text editor closes on a revision it did not save', text, 7, null],
+    ['the text editor stays over its own save', { ...text, staysOpenFor: 7 }, 7, text],
+    ['but not over another tab', { ...text, staysOpenFor: 7 }, 8, null],
+    ['nor over going home', { ...text, staysOpenFor: 7 }, null, null],
+  ] as const)('%s', (_name, surface, bytesId, after) => {
+    expect(surfaceAfterRevision(surface, bytesId)).toEqual(after);
+  });
+
+  it('stays only once: the next revision closes the text editor', () => {
+    const kept = surfaceAfterRevision(
+      { kind: 'text-editor', toolId: 'edit-pdf', staysOpenFor: 7 },
+      7,
+    );
+    expect(surfaceAfterRevision(kept, 7)).toBeNull();
   });
 });

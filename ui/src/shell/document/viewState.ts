@@ -26,14 +26,28 @@ export function pageIndicator(currentPage: number, pageCount: number): string {
   return pageCount === 0 ? '' : `${currentPage + 1} / ${pageCount}`;
 }
 
-/** A full-width tool surface open in the document view, with the tool that opened it. */
+/**
+ * A full-width tool surface open in the document view, with the tool that opened it. A surface
+ * may stay open over the revision its own save installs, whose bytes are `staysOpenFor`.
+ */
 export type OpenSurface =
-  | { readonly kind: ToolSurface; readonly toolId: string }
+  | { readonly kind: ToolSurface; readonly toolId: string; readonly staysOpenFor?: number }
   | { readonly kind: 'markup-editor'; readonly toolId: string; readonly mode: MarkupMode };
 
-/** Surfaces that outlive a revision change: they follow the document as it changes. */
-export function survivesRevisionChange(surface: OpenSurface | null): boolean {
-  return surface?.kind === 'reading-mode' || surface?.kind === 'form-filler';
+/**
+ * The surface as it stands once the document's bytes became `bytesId`: reading mode and the form
+ * filler follow the document as it changes; the text editor stays over its own save, which it
+ * reads anew; every other surface closes.
+ */
+export function surfaceAfterRevision(
+  surface: OpenSurface | null,
+  bytesId: number | null,
+): OpenSurface | null {
+  if (surface?.kind === 'reading-mode' || surface?.kind === 'form-filler') return surface;
+  if (surface?.kind === 'text-editor' && bytesId !== null && surface.staysOpenFor === bytesId) {
+    return { kind: surface.kind, toolId: surface.toolId };
+  }
+  return null;
 }
 
 /** Surfaces while which the undo and redo buttons stand aside: they keep their own history. */
