@@ -1,5 +1,6 @@
 #include "ai/ai_routes.h"
 #include "auth/auth_routes.h"
+#include "convert/convert_routes.h"
 #include "http/server_context.h"
 
 namespace pv::server {
@@ -8,6 +9,7 @@ namespace pv::server {
 void addAllRoutes(ServerContext& context) {
   addAuthRoutes(context);
   addAiRoutes(context);
+  addConvertRoutes(context);
 }
 
 }  // namespace pv::server
