@@ -147,6 +147,10 @@ TEST_F(ConvertTest, SyncConversionsRefuseWhatTheyCannotUse) {
        {{"file", "not a document at all", "report.docx", "application/octet-stream"}}, 422,
        "We could not convert this file. Check that it opens in an office program, then try "
        "again."},
+      {"old office file that is not one", "/convert/office-to-pdf",
+       {{"file", "PK\x03\x04 posing as a sheet", "sheet.xls", "application/octet-stream"}}, 422,
+       "We could not convert this file. Check that it opens in an office program, then try "
+       "again."},
   };
   for (const auto& c : cases) {
     const auto answer = client.postMultipart(c.path, c.fields);
@@ -275,11 +279,12 @@ TEST_F(ConvertTest, JobsAreTheirOwnersOnly) {
   for (const auto& c : {Case{"status", "/convert/jobs/" + id},
                         Case{"result", "/convert/jobs/" + id + "/result?tool=pdf-to-text"},
                         Case{"unknown id", "/convert/jobs/0123456789abcdef0123456789abcdef"},
-                        Case{"malformed id", "/convert/jobs/..%2F..%2Fpvserver.db"}}) {
+                        Case{"malformed id", "/convert/jobs/NOT-A-JOB-ID"}}) {
     const auto answer = bob.get(c.path);
     EXPECT_EQ(answer.status, 404) << c.name;
     EXPECT_EQ(answer.message(), "This conversion does not exist or has expired.") << c.name;
   }
+  EXPECT_EQ(bob.get("/convert/jobs/..%2F..%2Fpvserver.db").status, 404);
   EXPECT_EQ(ada.get("/convert/jobs/" + id + "/result?tool=pdf-to-text").body, "mine\n");
   EXPECT_EQ(ada.postMultipart("/convert/jobs/pdf-to-exe", {pdfPart("x")}).status, 404);
 }

@@ -1,5 +1,6 @@
 #include "pv/convert/office.h"
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -29,6 +30,21 @@ std::string fileUrl(const std::filesystem::path& path) {
     }
   }
   return url;
+}
+
+// Whether the bytes start as documents of that type do: the OpenDocument and Office Open XML
+// types are zip packages, the older Office types OLE compound files. LibreOffice opens anything
+// it cannot recognise as plain text, so without this a file of any kind would come back as a PDF
+// of its bytes.
+bool looksLike(ByteView document, std::string_view extension) {
+  static constexpr std::uint8_t kZip[] = {'P', 'K', 3, 4};
+  static constexpr std::uint8_t kOle[] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  auto startsWith = [&](const auto& magic) {
+    return document.size() >= sizeof magic &&
+           std::equal(std::begin(magic), std::end(magic), document.begin());
+  };
+  const bool old = extension == "doc" || extension == "xls" || extension == "ppt";
+  return old ? startsWith(kOle) : startsWith(kZip);
 }
 
 }  // namespace
@@ -92,6 +108,9 @@ Bytes officeToPdf(ByteView document, std::string_view extension, const Converter
   if (!isOfficeExtension(extension)) {
     throw ConversionError("This file type cannot be converted to PDF.",
                           "unsupported office extension '" + std::string(extension) + "'");
+  }
+  if (!looksLike(document, extension)) {
+    throw ConversionError(kOfficeFailed, "the upload is no " + std::string(extension) + " file");
   }
   return convertWithLibreOffice(document, extension, "pdf", "pdf", std::nullopt, settings.office,
                                 stop);
