@@ -13,21 +13,8 @@ runs=${BENCH_RUNS:-5}
 out=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-median() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    rm -rf "$out/run" && mkdir "$out/run"
-    local start end
-    start=$(date +%s.%N)
-    if ! "$@" >/dev/null 2>"$out/stderr"; then
-      echo "bench-convert: failed: $* ($(cat "$out/stderr"))" >&2
-      exit 1
-    fi
-    end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc -l)")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'
-}
+. scripts/bench-lib.sh
+bench_before_run() { rm -rf "$out/run" && mkdir "$out/run"; }
 
 row() {
   printf '%-34s %8ss %8ss  %-28s %6.2f\n' "$1" "$2" "$3" "$4" "$(echo "$2 / $3" | bc -l)"

@@ -77,37 +77,33 @@ void addConvertRoutes(ServerContext& context) {
     }
   });
 
-  context.api.Post("/api/convert/protect", [&context](const httplib::Request& req,
-                                                      httplib::Response& res) {
-    const auto user = requireUser(context, req, res);
-    if (!user) return;
-    const auto file = requireFormPart(req, res, "file");
-    if (!file) return;
-    const auto password = formPart(req, "password");
-    try {
-      sendBytes(res, pv::protect(viewOf(file->content), password ? password->content : ""),
-                kPdfType);
-    } catch (const pv::Error& error) {
-      sendEngineFailure(res, error, "protect");
-    }
-  });
-
-  context.api.Post("/api/convert/unlock", [&context](const httplib::Request& req,
-                                                     httplib::Response& res) {
-    const auto user = requireUser(context, req, res);
-    if (!user) return;
-    const auto file = requireFormPart(req, res, "file");
-    if (!file) return;
-    // The client sends an empty password when it has none.
-    const auto part = formPart(req, "password");
-    std::optional<std::string> password;
-    if (part && !part->content.empty()) password = part->content;
-    try {
-      sendBytes(res, pv::unlock(viewOf(file->content), password), kPdfType);
-    } catch (const pv::Error& error) {
-      sendEngineFailure(res, error, "unlock");
-    }
-  });
+  // Protect and unlock take a PDF and its "password" part ("" when it has none) and answer a PDF.
+  using PasswordOperation = pv::Bytes (*)(pv::ByteView, const std::string&);
+  auto addPasswordRoute = [&context](const char* path, const char* what, PasswordOperation op) {
+    context.api.Post(path, [&context, what, op](const httplib::Request& req,
+                                               httplib::Response& res) {
+      const auto user = requireUser(context, req, res);
+      if (!user) return;
+      const auto file = requireFormPart(req, res, "file");
+      if (!file) return;
+      const auto password = formPart(req, "password");
+      try {
+        sendBytes(res, op(viewOf(file->content), password ? password->content : ""), kPdfType);
+      } catch (const pv::Error& error) {
+        sendEngineFailure(res, error, what);
+      }
+    });
+  };
+  addPasswordRoute("/api/convert/protect", "protect",
+                   [](pv::ByteView pdf, const std::string& password) {
+                     return pv::protect(pdf, password);
+                   });
+  // The client sends an empty password when it has none.
+  addPasswordRoute("/api/convert/unlock", "unlock",
+                   [](pv::ByteView pdf, const std::string& password) {
+                     return pv::unlock(pdf, password.empty() ? std::nullopt
+                                                             : std::optional<std::string>(password));
+                   });
 
   context.api.Post(R"(/api/convert/jobs/([^/]+))", [&context, jobs](const httplib::Request& req,
                                                                      httplib::Response& res) {
