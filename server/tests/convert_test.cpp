@@ -125,6 +125,23 @@ TEST_F(ConvertTest, ProtectThenUnlockRoundTrip) {
   }
 }
 
+TEST_F(ConvertTest, EditLayoutListsTheWordsOfEachPage) {
+  HttpClient client = as(ada_);
+  const auto answer = client.postMultipart(
+      "/convert/edit-layout",
+      {pdfPart(text(pdfs::textPdf({{{.x = 72, .y = 100, .size = 20, .text = "Retype me"}}})))});
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  const auto layout = answer.json();
+  ASSERT_EQ(layout["pages"].size(), 1u);
+  const auto& words = layout["pages"][0]["words"];
+  ASSERT_EQ(words.size(), 2u) << words.dump();
+  EXPECT_EQ(words[0]["text"], "Retype");
+  EXPECT_EQ(words[1]["text"], "me");
+  EXPECT_NEAR(words[0]["x0"].get<double>(), 72, 0.5);
+  EXPECT_NEAR(words[0]["size"].get<double>(), 20, 0.01);
+  EXPECT_TRUE(layout["fonts"].contains(words[0]["font"].get<std::string>()));
+}
+
 TEST_F(ConvertTest, SyncConversionsRefuseWhatTheyCannotUse) {
   HttpClient client = as(ada_);
   const std::string pdf = text(pdfs::textPdf({{{.text = "x"}}}));
@@ -141,6 +158,8 @@ TEST_F(ConvertTest, SyncConversionsRefuseWhatTheyCannotUse) {
       {"protect a damaged file", "/convert/protect",
        {pdfPart(text(pdfs::damagedPdf())), textPart("password", "pw")}, 422,
        "This file is damaged or is not a PDF."},
+      {"edit layout of a damaged file", "/convert/edit-layout", {pdfPart(text(pdfs::damagedPdf()))},
+       422, "This file is damaged or is not a PDF."},
       {"office file of another type", "/convert/office-to-pdf", {pdfPart(pdf, "report.exe")}, 400,
        "Choose a Word, Excel or PowerPoint file to convert."},
       {"office file that is not one", "/convert/office-to-pdf",

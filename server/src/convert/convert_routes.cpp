@@ -11,6 +11,7 @@
 #include "log.h"
 #include "pv/convert/office.h"
 #include "pv/error.h"
+#include "pv/layout.h"
 #include "pv/security.h"
 
 namespace pv::server {
@@ -44,6 +45,22 @@ void sendEngineFailure(httplib::Response& res, const pv::Error& error, const cha
   log::info("convert", std::string(what) + " refused: " + error.what());
   const bool request = error.kind() == pv::Error::Kind::InvalidArgument;
   sendError(res, request ? 400 : 422, error.what());
+}
+
+// The sentence for a PDF the edit layout cannot be read from.
+std::string layoutFailureSentence(pv::Error::Kind kind) {
+  switch (kind) {
+    case pv::Error::Kind::PasswordNeeded:
+    case pv::Error::Kind::PasswordWrong:
+    case pv::Error::Kind::Encrypted:
+      return "This PDF is protected by a password. Unlock it first, then try again.";
+    case pv::Error::Kind::Parse:
+      return "This file is damaged or is not a PDF.";
+    case pv::Error::Kind::Timeout:
+      return "This PDF took too long to read. Try a smaller file.";
+    default:
+      return "We could not read the text of this PDF.";
+  }
 }
 
 }  // namespace
@@ -104,6 +121,21 @@ void addConvertRoutes(ServerContext& context) {
                      return pv::unlock(pdf, password.empty() ? std::nullopt
                                                              : std::optional<std::string>(password));
                    });
+
+  context.api.Post("/api/convert/edit-layout", [&context](const httplib::Request& req,
+                                                          httplib::Response& res) {
+    const auto user = requireUser(context, req, res);
+    if (!user) return;
+    const auto file = requireFormPart(req, res, "file");
+    if (!file) return;
+    try {
+      res.set_content(pv::editLayoutJson(pv::editLayout(viewOf(file->content))),
+                      "application/json");
+    } catch (const pv::Error& error) {
+      log::info("convert", std::string("edit layout refused: ") + error.what());
+      sendError(res, 422, layoutFailureSentence(error.kind()));
+    }
+  });
 
   context.api.Post(R"(/api/convert/jobs/([^/]+))", [&context, jobs](const httplib::Request& req,
                                                                      httplib::Response& res) {
