@@ -5,6 +5,7 @@
 
 #include "pv/convert/converters.h"
 #include "pv/convert/spreadsheet.h"
+#include "pv/render.h"
 #include "pv/text.h"
 #include "test_pdfs.h"
 
@@ -28,7 +29,7 @@ TEST(JobKinds, NamesAndResultsMatchWhatClientsAskFor) {
   EXPECT_FALSE(jobKindNamed(""));
 }
 
-TEST(PageImages, ZipHoldsOneImageOfEachPageAt150Dpi) {
+TEST(PageImages, ZipHoldsOneImageOfEachPage) {
   const auto pdf = test::textPdf({{{.text = "one"}}, {{.text = "two"}}, {{.text = "three"}}});
   struct Case {
     JobKind kind;
@@ -38,6 +39,42 @@ TEST(PageImages, ZipHoldsOneImageOfEachPageAt150Dpi) {
                         Case{JobKind::PdfToJpg, {"page-0001.jpg", "page-0002.jpg", "page-0003.jpg"}}}) {
     const auto zip = runConversion(c.kind, pdf, ConverterSettings{});
     EXPECT_EQ(test::zipEntryNames(zip), c.names);
+  }
+}
+
+TEST(PageImages, AreDrawnAtTheResolutionAsked) {
+  // A US Letter page (612 × 792 points) is 8.5 × 11 inches.
+  const auto pdf = test::textPdf({{{.text = "size"}}});
+  struct Case {
+    int dpi;
+    PageImageFormat format;
+    std::uint32_t width, height;
+  };
+  for (const auto& c : {Case{150, PageImageFormat::Png, 1275, 1650},
+                        Case{72, PageImageFormat::Png, 612, 792},
+                        Case{150, PageImageFormat::Jpeg, 1275, 1650}}) {
+    std::vector<Bytes> images;
+    renderPageImages(pdf, c.dpi, c.format, 85, [&](int, Bytes&& image) { images.push_back(image); });
+    ASSERT_EQ(images.size(), 1u);
+    const auto& image = images[0];
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    if (c.format == PageImageFormat::Png) {
+      // IHDR: width and height, big-endian, right after the signature and the chunk header.
+      width = (image[16] << 24) | (image[17] << 16) | (image[18] << 8) | image[19];
+      height = (image[20] << 24) | (image[21] << 16) | (image[22] << 8) | image[23];
+    } else {
+      // The first start-of-frame marker holds height, then width.
+      for (std::size_t i = 2; i + 8 < image.size(); ++i) {
+        if (image[i] == 0xFF && image[i + 1] == 0xC0) {
+          height = (image[i + 5] << 8) | image[i + 6];
+          width = (image[i + 7] << 8) | image[i + 8];
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(width, c.width) << c.dpi;
+    EXPECT_EQ(height, c.height) << c.dpi;
   }
 }
 
