@@ -63,6 +63,17 @@ std::string layoutFailureSentence(pv::Error::Kind kind) {
   }
 }
 
+// The signed-in user's job named in the path; answers 401 or 404 and gives nothing otherwise. Another
+// user's job is answered as unknown, so ids cannot be probed.
+std::optional<JobRecord> ownJob(ServerContext& context, JobQueue& jobs, const httplib::Request& req,
+                                httplib::Response& res) {
+  const auto user = requireUser(context, req, res);
+  if (!user) return std::nullopt;
+  auto job = jobs.find(user->id, req.matches[1].str());
+  if (!job) sendError(res, 404, kNoSuchJob);
+  return job;
+}
+
 }  // namespace
 
 void addConvertRoutes(ServerContext& context) {
@@ -153,13 +164,8 @@ void addConvertRoutes(ServerContext& context) {
 
   context.api.Get(R"(/api/convert/jobs/([^/]+))", [&context, jobs](const httplib::Request& req,
                                                                     httplib::Response& res) {
-    const auto user = requireUser(context, req, res);
-    if (!user) return;
-    const auto job = jobs->find(user->id, req.matches[1].str());
-    if (!job) {
-      sendError(res, 404, kNoSuchJob);
-      return;
-    }
+    const auto job = ownJob(context, *jobs, req, res);
+    if (!job) return;
     nlohmann::json answer = {{"jobId", job->id}, {"status", job->status}};
     if (!job->error.empty()) answer["error"] = job->error;
     sendJson(res, answer);
@@ -168,14 +174,9 @@ void addConvertRoutes(ServerContext& context) {
   context.api.Get(R"(/api/convert/jobs/([^/]+)/result)", [&context, jobs](
                                                               const httplib::Request& req,
                                                               httplib::Response& res) {
-    const auto user = requireUser(context, req, res);
-    if (!user) return;
-    const auto job = jobs->find(user->id, req.matches[1].str());
-    if (!job) {
-      sendError(res, 404, kNoSuchJob);
-      return;
-    }
-    const auto path = jobs->resultPath(user->id, job->id);
+    const auto job = ownJob(context, *jobs, req, res);
+    if (!job) return;
+    const auto path = jobs->resultPath(job->userId, job->id);
     if (!path) {
       sendError(res, 409, job->status == "failed" ? job->error
                                                   : "The conversion has not finished yet.");
