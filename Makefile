@@ -36,6 +36,7 @@ bench: build
 	  scripts/with-display.sh node tests/e2e/bench/clean_scan.mjs
 	@scripts/bench-compare.sh $(BUILD_DIR)
 	$(BUILD_DIR)/server/ai/pv_ai_calibrate cases server/ai/bench/answer_cases.tsv $(BUILD_DIR)/bench-data
+	@scripts/bench-convert.sh $(BUILD_DIR)
 	PV_APP=$(CURDIR)/$(BUILD_DIR)/parvelo-pdf PV_BENCH_DATA=$(CURDIR)/$(BUILD_DIR)/bench-data \
 	  scripts/with-display.sh node tests/e2e/bench/viewer.mjs
 	$(BUILD_DIR)/server/pv_server_sign_in_bench 2000 4

@@ -12,21 +12,7 @@ runs=${BENCH_RUNS:-7}
 out=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-# median wall seconds of `runs` runs of a command
-median() {
-  local times=()
-  for _ in $(seq "$runs"); do
-    local start end
-    start=$(date +%s.%N)
-    if ! "$@" >/dev/null 2>"$out/stderr"; then
-      echo "bench-compare: failed: $* ($(cat "$out/stderr"))" >&2
-      exit 1
-    fi
-    end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc -l)")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {m=(NR%2)?a[(NR+1)/2]:(a[NR/2]+a[NR/2+1])/2; printf "%.3f", m}'
-}
+. scripts/bench-lib.sh
 
 cat > "$out/rotate.js" <<'JS'
 var doc = new PDFDocument(scriptArgs[0]);

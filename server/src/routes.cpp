@@ -1,5 +1,6 @@
 #include "ai/ai_routes.h"
 #include "auth/auth_routes.h"
+#include "convert/convert_routes.h"
 #include "drive/drive_routes.h"
 #include "http/server_context.h"
 #include "telemetry/ping_routes.h"
@@ -14,6 +15,7 @@ void addAllRoutes(ServerContext& context) {
   addDriveRoutes(context);
   addPingRoutes(context);
   addWebPages(context);
+  addConvertRoutes(context);
 }
 
 }  // namespace pv::server

@@ -112,6 +112,16 @@ struct RenderedPage {
 // Every page at `width` as PNG, one after another, no time limit. For compression.
 std::vector<RenderedPage> renderAllPages(ByteView pdf, int width = 900);
 
+enum class PageImageFormat { Png, Jpeg };
+
+// Every page drawn at `dpi` (pixels per inch of the page as displayed, rotation and crop box
+// applied) over white and encoded as PNG or as JPEG at `jpegQuality` (0 to 100), handed to `sink`
+// with its zero-based index one page at a time, so only one page bitmap exists at once. No time
+// limit: callers bound the whole run. Raises PasswordNeeded for an encrypted document, Parse for
+// a damaged one, InvalidArgument for a page too large to draw at that resolution.
+void renderPageImages(ByteView pdf, int dpi, PageImageFormat format, int jpegQuality,
+                      const std::function<void(int, Bytes&&)>& sink);
+
 struct PagePreview {
   Bytes jpeg;  // quality 0.8
   int pageCount = 0;

@@ -101,6 +101,22 @@ std::vector<RenderedPage> renderAllPages(ByteView pdf, int width) {
   return pages;
 }
 
+void renderPageImages(ByteView pdf, int dpi, PageImageFormat format, int jpegQuality,
+                      const std::function<void(int, Bytes&&)>& sink) {
+  if (dpi <= 0) throw Error(Error::Kind::InvalidArgument, "a resolution must be positive");
+  constexpr double kPointsPerInch = 72;
+  const double scale = dpi / kPointsPerInch;
+  const auto renderer = MupdfRenderer::open(nullptr, pdf, 1, {});
+  for (int i = 0; i < renderer->pageCount(); ++i) {
+    const fz_rect& bounds = renderer->pageBounds(i);
+    const auto raster = renderer->drawAtScale(
+        i, scale, mupdf::pixelsCovering(mupdf::rectWidth(bounds) * scale),
+        mupdf::pixelsCovering(mupdf::rectHeight(bounds) * scale), std::nullopt);
+    sink(i, format == PageImageFormat::Png ? render::encodePng(raster.view)
+                                           : render::encodeJpeg(raster.view, jpegQuality));
+  }
+}
+
 std::optional<PagePreview> renderFirstPagePreview(ByteView pdf, int width, int timeLimitMs) {
   try {
     if (timeLimitMs <= 0) return std::nullopt;
