@@ -6,7 +6,11 @@ import { loadRenderingEngine, openDocumentRenderer, PdfPasswordError } from './r
 import { RenderQueue } from './renderQueue';
 import type { PageMetrics } from './types';
 
-vi.mock('../../bridge/ipc', () => ({ invoke: vi.fn(), invokeBytes: vi.fn() }));
+vi.mock('../../bridge/ipc', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../bridge/ipc')>()),
+  invoke: vi.fn(),
+  invokeBytes: vi.fn(),
+}));
 
 const pdf = { id: 5, size: 1000 };
 const HANDLE = 42;
