@@ -6,8 +6,16 @@ import { mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By } from 'selenium-webdriver';
-import { byName, clickWhenReady, startApp, textOnScreen, waitFor } from '../harness.mjs';
+import { By, Key } from 'selenium-webdriver';
+import {
+  APP,
+  byName,
+  clickWhenReady,
+  saveAs,
+  startApp,
+  textOnScreen,
+  waitFor,
+} from '../harness.mjs';
 import { makePdf } from '../pdfs.mjs';
 import { fakeBrowser, serverMissing, startServer, totp } from '../pvserver.mjs';
 
@@ -32,13 +40,6 @@ async function launch(options = {}) {
   return { app, browser, driver: app.driver };
 }
 
-/** Skips the test, saying why, when the server does not answer `method path` yet. */
-async function needs(t, method, path) {
-  if (await server.serves(method, path)) return true;
-  t.skip(`pvserver does not serve ${method} ${path} yet`);
-  return false;
-}
-
 async function stop(app, options) {
   apps.splice(apps.indexOf(app), 1);
   await app.stop(options);
@@ -61,24 +62,17 @@ async function fillPasswordForm(driver, email, password) {
   await clickWhenReady(driver, inDialog('//button[@type="submit"]'));
 }
 
-// One server for every flow; started before the flows are declared, so that flows it cannot
-// serve yet are skipped with the reason instead of failing.
-let server = null;
-let unservable = serverMissing;
-if (!unservable) {
-  server = await startServer();
-  await server.addUser(EMAIL, PASSWORD, 'Ann Lee');
-  if (!(await server.answersPages())) {
-    unservable = 'pvserver does not answer the app’s cross-origin requests (CORS) yet';
-  }
-}
+// One server for every flow. The build makes pvserver beside the app: a missing one fails.
+if (serverMissing) throw new Error(serverMissing);
+const server = await startServer();
+await server.addUser(EMAIL, PASSWORD, 'Ann Lee');
 
 after(async () => {
   for (const app of [...apps]) await app.stop();
-  await server?.stop();
+  await server.stop();
 });
 
-describe('cloud', { skip: unservable }, () => {
+describe('cloud', () => {
   test('signs in with a password and out again', async () => {
     const { app, driver } = await launch();
     await fillPasswordForm(driver, EMAIL, PASSWORD);
@@ -108,8 +102,7 @@ describe('cloud', { skip: unservable }, () => {
     await stop(app);
   });
 
-  test('signs in with a second step', async (t) => {
-    if (!(await needs(t, 'POST', '/api/auth/desktop/mfa'))) return;
+  test('signs in with a second step', async () => {
     const email = 'mfa@example.com';
     await server.addUser(email, PASSWORD, 'Mia');
     const secret = await server.enableMfa(email);
@@ -121,15 +114,10 @@ describe('cloud', { skip: unservable }, () => {
     await stop(app);
   });
 
-  test('signs in through the browser, the test playing the browser', async (t) => {
-    if (!(await needs(t, 'GET', '/desktop-auth?port=1&state=s&code_challenge=c'))) return;
+  test('signs in through the browser, the test playing the browser', async () => {
     const { app, browser, driver } = await launch();
     const loopback = await app.invoke('start_auth_loopback');
-    if (!loopback.ok && /^unknown command/.test(loopback.error)) {
-      await stop(app);
-      t.skip('the host has no browser sign-in loopback yet');
-      return;
-    }
+    assert.ok(loopback.ok, loopback.error);
     await clickWhenReady(driver, byName('Sign in'));
     await clickWhenReady(driver, byName('Sign in with Google or Microsoft'));
     const opened = await waitFor(
@@ -209,8 +197,7 @@ describe('cloud', { skip: unservable }, () => {
         (path) => readFileSync(path).subarray(0, 2).toString() === 'PK',
       ],
     ]) {
-      test(`${tool} saves ${saved} where the user says`, async (t) => {
-        if (!(await needs(t, 'POST', '/api/convert/jobs/pdf-to-text'))) return;
+      test(`${tool} saves ${saved} where the user says`, async () => {
         const { app, driver } = session;
         const path = join(folder, saved);
         await clickWhenReady(driver, byName(tool));
@@ -230,8 +217,7 @@ describe('cloud', { skip: unservable }, () => {
       });
     }
 
-    test('a question is answered with a page to go to', async (t) => {
-      if (!(await needs(t, 'POST', '/api/ai/pdf-ask'))) return;
+    test('a question is answered with a page to go to', async () => {
       const { driver } = session;
       await clickWhenReady(driver, byName('Ask this PDF'));
       const question = await driver.findElement(byName('Question'));
@@ -251,8 +237,36 @@ describe('cloud', { skip: unservable }, () => {
     });
   });
 
-  test('Word to PDF opens the converted document', async (t) => {
-    if (!(await needs(t, 'POST', '/api/convert/office-to-pdf'))) return;
+  test('retypes a date on page 1 of a real manual, and the saved file reads the new one', async () => {
+    // A real handbook from a Debian documentation package, set in an embedded Type 1 font.
+    const manual = '/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf';
+    const { app, driver } = await launch({ args: [manual] });
+    await waitFor(() => textOnScreen(driver, 'Save as…'), 'the document', SLOW);
+    await fillPasswordForm(driver, EMAIL, PASSWORD);
+    await signedInAs(driver, EMAIL);
+    await clickWhenReady(driver, byName('Edit PDF'));
+    // The page's words arrive from the server's edit layout; the date is one of them.
+    await clickWhenReady(driver, byName('Edit "2018."'), SLOW);
+    const field = await driver.findElement(byName('Edit text'));
+    await field.sendKeys(Key.chord(Key.CONTROL, 'a'), '2026.', Key.ENTER);
+    await clickWhenReady(driver, byName('Save 1 change'));
+    // After the save the editor reads the new revision's layout: the new word is printed now.
+    await waitFor(
+      async () => (await driver.findElements(byName('Edit "2026."'))).length > 0,
+      'the retyped word read back from the saved page',
+      SLOW,
+    );
+    const saved = await saveAs(
+      app,
+      join(mkdtempSync(join(tmpdir(), 'pv-e2e-retype-')), 'spec.pdf'),
+    );
+    const text = execFileSync(join(APP, '..', 'pvpdf'), ['text', saved], { encoding: 'utf8' });
+    assert.match(text, /last updated 2 October 2026\./);
+    assert.doesNotMatch(text, /2 October 2018/);
+    await stop(app);
+  });
+
+  test('Word to PDF opens the converted document', async () => {
     const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-word-'));
     const text = join(folder, 'letter.txt');
     writeFileSync(text, 'Dear reader,\nthis letter was written by the test.\n');
