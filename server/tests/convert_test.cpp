@@ -313,7 +313,15 @@ TEST(ConvertRestart, AJobRunningWhenTheServerStopsFinishesAfterItStartsAgain) {
   server.addUser("ada@example.com", "correct horse");
   HttpClient client = server.api();
   client.setBearer(server.signIn("ada@example.com", "correct horse"));
-  const std::string pdf = text(pdfs::textPdf({{{.text = "Survives a restart"}}}));
+  // Long enough that LibreOffice is still importing it when the server stops, however idle the
+  // machine: a one-page file could finish first and leave nothing to interrupt.
+  std::vector<std::vector<pdfs::Placed>> pages(150);
+  for (auto& page : pages) {
+    for (int line = 0; line < 40; ++line) {
+      page.push_back({.y = 72.0 + 16 * line, .text = "Survives a restart, line " + std::to_string(line)});
+    }
+  }
+  const std::string pdf = text(pdfs::textPdf(pages));
   const auto started = client.postMultipart("/convert/jobs/pdf-to-word", {pdfPart(pdf)});
   ASSERT_EQ(started.status, 200);
   const std::string id = started.json()["jobId"];
