@@ -92,34 +92,6 @@ export async function startServer() {
       if (!body.token) throw new Error(`sign-in refused: ${JSON.stringify(body)}`);
       return body.token;
     },
-    /**
-     * Whether the server answers `method path` at all (anything but 404): the flows of a route
-     * family that has not landed yet are skipped with that reason rather than failed.
-     */
-    async serves(method, path) {
-      const response = await fetch(`${origin}${path}`, {
-        method,
-        redirect: 'manual',
-        ...(method === 'POST'
-          ? { headers: { 'Content-Type': 'application/json' }, body: '{}' }
-          : {}),
-      });
-      await response.arrayBuffer();
-      return response.status !== 404;
-    },
-    /** Whether a page of another origin (the app's) may call the API: the preflight passes. */
-    async answersPages() {
-      const response = await fetch(`${origin}/api/auth/desktop/login`, {
-        method: 'OPTIONS',
-        headers: {
-          Origin: 'app://localhost',
-          'Access-Control-Request-Method': 'POST',
-          'Access-Control-Request-Headers': 'authorization, content-type',
-        },
-      });
-      await response.arrayBuffer();
-      return response.ok && response.headers.has('access-control-allow-origin');
-    },
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
         const ended = new Promise((done) => child.once('exit', done));

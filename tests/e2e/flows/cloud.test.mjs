@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { basename, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { By, Key } from 'selenium-webdriver';
+import { By, Key, until } from 'selenium-webdriver';
 import {
   APP,
   byName,
@@ -25,6 +25,9 @@ const PASSWORD = 'correct horse battery';
 const SLOW = 120000;
 
 const inDialog = (xpath) => By.xpath(`//div[@role="dialog"]${xpath}`);
+
+/** The element once it is in the page: dialogs, fields and panels appear a render later. */
+const located = (driver, locator) => driver.wait(until.elementLocated(locator), SLOW);
 
 const apps = [];
 
@@ -90,7 +93,7 @@ async function signIn(driver) {
 async function fillPasswordForm(driver, email, password) {
   // The title bar offers it once the start-up check knows nobody is signed in.
   await clickWhenReady(driver, byName('Sign in'), SLOW);
-  const emailField = await driver.findElement(inDialog('//input[@type="email"]'));
+  const emailField = await located(driver, inDialog('//input[@type="email"]'));
   await emailField.clear();
   await emailField.sendKeys(email);
   await (await driver.findElement(inDialog('//input[@type="password"]'))).sendKeys(password);
@@ -144,7 +147,7 @@ describe('cloud', () => {
     const { app, driver } = await launch();
     await fillPasswordForm(driver, email, PASSWORD);
     await waitFor(() => textOnScreen(driver, 'Two-step verification'), 'the second step', SLOW);
-    await (await driver.findElement(byName('Digit 1'))).sendKeys(totp(secret));
+    await (await located(driver, byName('Digit 1'))).sendKeys(totp(secret));
     await signedInAs(driver, email);
     await stop(app);
   });
@@ -266,7 +269,7 @@ describe('cloud', () => {
       test('a question is answered with a page to go to', async () => {
         const { driver } = session;
         await clickWhenReady(driver, byName('Ask this PDF'));
-        const question = await driver.findElement(byName('Question'));
+        const question = await located(driver, byName('Question'));
         await question.sendKeys('When do roses prefer pruning before buds open?');
         await clickWhenReady(driver, byName('Ask'));
         const source = await waitFor(
@@ -296,7 +299,7 @@ describe('cloud', () => {
     // The page's words arrive from the server's edit layout; the date is one of them.
     // The label holds double quotes, which an XPath string literal cannot: find it by CSS.
     await clickWhenReady(driver, By.css(`[aria-label='Edit "2018."']`), SLOW);
-    const field = await driver.findElement(byName('Edit text'));
+    const field = await located(driver, byName('Edit text'));
     await field.sendKeys(
       Key.END,
       ...'2018.'.split('').map(() => Key.BACK_SPACE),
