@@ -88,7 +88,8 @@ async function saveAs(app, name) {
 /** Waits until the editor has saved and closed, leaving the plain view. */
 async function editorClosed(driver) {
   await waitFor(
-    async () => (await driver.findElements(By.css('.markup-editor'))).length === 0,
+    // Counted in the page: element handles of a view being torn down can go stale mid-lookup.
+    () => driver.executeScript("return document.querySelectorAll('.markup-editor').length === 0"),
     'the editor to save and close',
     30000,
   );
