@@ -151,7 +151,8 @@ export async function recordEvents(driver) {
 
 /**
  * Clicks the element `locator` finds, finding it again when React replaced it between the find
- * and the click (the driver then reports it missing or stale).
+ * and the click (the driver then reports it missing or stale), and trying again while a closing
+ * dialog's backdrop still covers it.
  */
 export async function clickWhenReady(driver, locator, ms = 10000) {
   const deadline = Date.now() + ms;
@@ -160,12 +161,23 @@ export async function clickWhenReady(driver, locator, ms = 10000) {
       await (await driver.findElement(locator)).click();
       return;
     } catch (error) {
-      const retry = ['NoSuchElementError', 'StaleElementReferenceError'].includes(error.name);
+      const retry = [
+        'NoSuchElementError',
+        'StaleElementReferenceError',
+        'ElementClickInterceptedError',
+      ].includes(error.name);
       if (!retry || Date.now() > deadline) throw error;
       await sleep(100);
     }
   }
 }
+
+/**
+ * A button with a line of text `text` among others (a tool in the rail beside its icon's letter,
+ * a drop area's label above its hint).
+ */
+export const buttonWithLine = (text) =>
+  By.xpath(`//button[./span[normalize-space(.)=${JSON.stringify(text)}]]`);
 
 /** An element named `name` by its accessible label, or a button by its text. */
 export const byName = (name) =>

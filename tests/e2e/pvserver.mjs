@@ -81,16 +81,34 @@ export async function startServer() {
       if (!secret) throw new Error(`no secret in ${uri}`);
       return secret;
     },
-    /** A bearer token for API calls the test makes itself (uploads to the drive). */
-    async signIn(email, password) {
-      const response = await fetch(`${origin}/api/auth/desktop/login`, {
+    /**
+     * Uploads a file to the account's drive the way a person does: signs in on the "/files" page,
+     * then posts its upload form with the page's form token and the session cookie.
+     */
+    async uploadThroughFilesPage(email, password, name, bytes) {
+      const signIn = await fetch(`${origin}/files/sign-in`, {
         method: 'POST',
-        headers: { 'Content-Type': 'application/json' },
-        body: JSON.stringify({ email, password }),
+        headers: { 'Content-Type': 'application/x-www-form-urlencoded' },
+        body: new URLSearchParams({ email, password }),
+        redirect: 'manual',
       });
-      const body = await response.json();
-      if (!body.token) throw new Error(`sign-in refused: ${JSON.stringify(body)}`);
-      return body.token;
+      const cookie = (signIn.headers.get('set-cookie') ?? '').split(';')[0];
+      if (!cookie) throw new Error(`the files page refused the sign-in: ${signIn.status}`);
+      const page = await (await fetch(`${origin}/files`, { headers: { Cookie: cookie } })).text();
+      const form = /name="form" value="([^"]+)"/.exec(page)?.[1];
+      if (!form) throw new Error('no form token on the files page');
+      const body = new FormData();
+      body.append('form', form);
+      body.append('file', new Blob([bytes], { type: 'application/pdf' }), name);
+      const upload = await fetch(`${origin}/files/upload`, {
+        method: 'POST',
+        headers: { Cookie: cookie },
+        body,
+        redirect: 'manual',
+      });
+      if (upload.status !== 303 && upload.status !== 302) {
+        throw new Error(`upload refused: ${upload.status} ${await upload.text()}`);
+      }
     },
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {

@@ -23,7 +23,8 @@ struct Window {
 
 // Every run of up to kPassageSentences sentences that starts at a sentence and stays on its
 // page. Contents and index lines are no answer and end a run: they name every topic and would
-// match every question.
+// match every question. A document without one sentence of prose (notes, slides, a form) has
+// nothing but short lines, and those are then its answers.
 std::vector<Window> windowsOf(const DocumentSentences& document) {
   std::vector<Window> windows;
   const auto& s = document.sentences;
@@ -32,6 +33,9 @@ std::vector<Window> windowsOf(const DocumentSentences& document) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     listing[i] = hasDotLeaders(s[i].text);
     prose[i] = isProse(s[i].text, kAnswerWords);
+  }
+  if (std::none_of(prose.begin(), prose.end(), [](bool p) { return p; })) {
+    for (std::size_t i = 0; i < s.size(); ++i) prose[i] = !listing[i];
   }
   for (std::size_t i = 0; i < s.size(); ++i) {
     if (listing[i]) continue;

@@ -74,6 +74,18 @@ TEST(AnswerFromDocument, FindsThePageThatAnswersAndRefusesOffTopicQuestions) {
   }
 }
 
+TEST(AnswerFromDocument, ANoteOfShortLinesAnswersFromThem) {
+  // Headings alone answer nothing in a manual, but a note made only of short lines has no
+  // other text to answer from.
+  const auto notes = documentOf({{"Welcome to the garden guide."},
+                                 {"Tomatoes need water daily."},
+                                 {"Roses prefer pruning in spring."}});
+  const Answer answer = answerFromDocument(notes, "When do roses prefer pruning?");
+  EXPECT_TRUE(answer.found) << answer.relevance;
+  EXPECT_EQ(answer.page, 2);
+  EXPECT_FALSE(answerFromDocument(notes, "What is the capital of France?").found);
+}
+
 TEST(BestPassages, NeverCrossAPageEndNorRepeatASentence) {
   const auto passages = bestPassages(printerManual(), "printer paper toner cleaning", 10);
   ASSERT_FALSE(passages.empty());

@@ -9,6 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import { By, Key, until } from 'selenium-webdriver';
 import {
   APP,
+  buttonWithLine,
   byName,
   clickWhenReady,
   saveAs,
@@ -206,88 +207,81 @@ describe('cloud', () => {
     await stop(second.app);
   });
 
-  // Open work: in the real app these flows do not find the document view's tool rail after
-  // signing in; they stay here, skipped with the reason, until that is mended.
-  describe(
-    'with a document open and signed in',
-    {
-      skip: 'the document view’s tool rail is not found by these flows in the real app yet (open work)',
-    },
-    () => {
-      const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-cloud-docs-'));
-      let session;
+  describe('with a document open and signed in', () => {
+    const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-cloud-docs-'));
+    let session;
 
-      before(async () => {
-        const pdf = makePdf(folder, 'Guide', [
-          'Welcome to the garden guide.',
-          'Tomatoes need watering every morning during summer heat.',
-          'Roses prefer pruning in early spring before buds open.',
-        ]);
-        session = await launch({ args: [pdf] });
-        await waitFor(() => textOnScreen(session.driver, 'Save as…'), 'the document', SLOW);
-        await signIn(session.driver);
-      });
+    before(async () => {
+      // Lines short enough to fit the page: a note with no paragraph of prose.
+      const pdf = makePdf(folder, 'Guide', [
+        'Welcome to the garden guide.',
+        'Tomatoes need water daily.',
+        'Roses prefer pruning in spring.',
+      ]);
+      session = await launch({ args: [pdf] });
+      await waitFor(() => textOnScreen(session.driver, 'Save as…'), 'the document', SLOW);
+      await signIn(session.driver);
+    });
 
-      for (const [tool, button, saved, check] of [
-        [
-          'PDF to Text',
-          'Extract text',
-          'Guide.txt',
-          (path) => /Tomatoes/.test(readFileSync(path, 'utf8')),
-        ],
-        [
-          'PDF to PNG',
-          'Export as PNG',
-          'Guide.zip',
-          (path) => readFileSync(path).subarray(0, 2).toString() === 'PK',
-        ],
-      ]) {
-        test(`${tool} saves ${saved} where the user says`, async () => {
-          const { app, driver } = session;
-          const path = join(folder, saved);
-          await clickWhenReady(
-            driver,
-            By.xpath('//button[@role="tab" and normalize-space(.)="Convert"]'),
-          );
-          await clickWhenReady(driver, byName(tool));
-          await app.invoke('automation_answer_dialog', { answer: path });
-          await clickWhenReady(driver, byName(button));
-          await waitFor(
-            () => textOnScreen(driver, `Saved as ${saved} and opened.`),
-            'the result',
-            SLOW,
-          );
-          assert.equal(check(path), true);
-          // The panel's own close button; the title bar's "Close" would end the app.
-          await clickWhenReady(
-            driver,
-            By.xpath(`//section[@aria-label=${JSON.stringify(tool)}]//button[@aria-label="Close"]`),
-          );
-        });
-      }
-
-      test('a question is answered with a page to go to', async () => {
-        const { driver } = session;
-        await clickWhenReady(driver, byName('Ask this PDF'));
-        const question = await located(driver, byName('Question'));
-        await question.sendKeys('When do roses prefer pruning before buds open?');
-        await clickWhenReady(driver, byName('Ask'));
-        const source = await waitFor(
-          async () => (await driver.findElements(byName('Page 3')))[0],
-          'the answer and its source',
+    for (const [tool, button, saved, check] of [
+      [
+        'PDF to Text',
+        'Extract text',
+        'Guide.txt',
+        (path) => /Tomatoes/.test(readFileSync(path, 'utf8')),
+      ],
+      [
+        'PDF to PNG',
+        'Export as PNG',
+        'Guide.zip',
+        (path) => readFileSync(path).subarray(0, 2).toString() === 'PK',
+      ],
+    ]) {
+      test(`${tool} saves ${saved} where the user says`, async () => {
+        const { app, driver } = session;
+        const path = join(folder, saved);
+        await clickWhenReady(
+          driver,
+          By.xpath('//button[@role="tab" and normalize-space(.)="Convert"]'),
+        );
+        // The rail's icons print a letter of their own: match the tool by its name's text.
+        await clickWhenReady(driver, By.xpath(`//button[./span[normalize-space(.)="${tool}"]]`));
+        await app.invoke('automation_answer_dialog', { answer: path });
+        await clickWhenReady(driver, byName(button));
+        await waitFor(
+          () => textOnScreen(driver, `Saved as ${saved} and opened.`),
+          'the result',
           SLOW,
         );
-        await source.click();
-        await waitFor(
-          () =>
-            driver
-              .findElements(byName('Page 3 of 3, go to page'))
-              .then((found) => found.length > 0),
-          'the viewer at page 3',
+        assert.equal(check(path), true);
+        // The panel's own close button; the title bar's "Close" would end the app.
+        await clickWhenReady(
+          driver,
+          By.xpath(`//section[@aria-label=${JSON.stringify(tool)}]//button[@aria-label="Close"]`),
         );
       });
-    },
-  );
+    }
+
+    test('a question is answered with a page to go to', async () => {
+      const { driver } = session;
+      await clickWhenReady(driver, By.xpath('//button[@role="tab" and normalize-space(.)="Read"]'));
+      await clickWhenReady(driver, buttonWithLine('Ask this PDF'));
+      const question = await located(driver, byName('Question'));
+      await question.sendKeys('When do roses prefer pruning?');
+      await clickWhenReady(driver, byName('Ask'));
+      const source = await waitFor(
+        async () => (await driver.findElements(byName('Page 3')))[0],
+        'the answer and its source',
+        SLOW,
+      );
+      await source.click();
+      await waitFor(
+        () =>
+          driver.findElements(byName('Page 3 of 3, go to page')).then((found) => found.length > 0),
+        'the viewer at page 3',
+      );
+    });
+  });
 
   test('retypes a date on page 1 of a real manual, and the saved file reads the new one', async () => {
     // A real handbook from a Debian documentation package, set in an embedded Type 1 font.
@@ -307,9 +301,15 @@ describe('cloud', () => {
       Key.ENTER,
     );
     await clickWhenReady(driver, byName('Save 1 change'));
-    // After the save the editor reads the new revision's layout: the new word is printed now.
+    // The overlay shows a typed word at once; the save is done when the document holds a new
+    // revision (its tab is marked unsaved), nothing is left to save and the editor reads the word
+    // back from the new revision's layout.
     await waitFor(
-      async () => (await driver.findElements(By.css(`[aria-label='Edit "2026."']`))).length > 0,
+      async () =>
+        (await driver.findElements(byName('shared-mime-info-spec.pdf, unsaved changes'))).length >
+          0 &&
+        (await driver.findElements(byName('Save changes'))).length > 0 &&
+        (await driver.findElements(By.css(`[aria-label='Edit "2026."']`))).length > 0,
       'the retyped word read back from the saved page',
       SLOW,
     );
@@ -331,42 +331,58 @@ describe('cloud', () => {
     await stop(app);
   });
 
-  test(
-    'Word to PDF opens the converted document',
-    {
-      skip: 'the home screen’s "All tools" is not found by this flow in the real app yet (open work)',
-    },
-    async () => {
-      const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-word-'));
-      const text = join(folder, 'letter.txt');
-      writeFileSync(text, 'Dear reader,\nthis letter was written by the test.\n');
-      execFileSync('soffice', ['--headless', '--convert-to', 'docx', '--outdir', folder, text], {
-        env: { ...process.env, HOME: folder },
-        stdio: 'ignore',
-      });
-      const docx = join(folder, 'letter.docx');
-      assert.ok(statSync(docx).size > 0);
-      const { app, driver } = await launch();
-      await signIn(driver);
-      await clickWhenReady(
-        driver,
-        By.xpath('//nav[@aria-label="Home"]//button[.//*[normalize-space(.)="All tools"]]'),
-      );
-      await clickWhenReady(
-        driver,
-        By.xpath('//main//button[.//*[normalize-space(.)="Word to PDF"]]'),
-      );
-      await app.invoke('automation_answer_dialog', { answer: docx });
-      await clickWhenReady(driver, byName('Choose a Word file'));
-      await waitFor(() => textOnScreen(driver, basename(docx)), 'the file card');
-      await clickWhenReady(
-        driver,
-        By.xpath(
-          '//button[contains(@class,"button-primary") and normalize-space(.)="Word to PDF"]',
-        ),
-      );
-      await waitFor(() => textOnScreen(driver, 'letter.pdf'), 'the converted tab', SLOW);
-      await stop(app);
-    },
-  );
+  test('opens a file uploaded through the drive’s web page from the Drive view', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-drive-'));
+    const pdf = makePdf(folder, 'Field notes', ['Notes from the field.', 'Second page.']);
+    await server.uploadThroughFilesPage(EMAIL, PASSWORD, 'Field notes.pdf', readFileSync(pdf));
+    const { app, driver } = await launch();
+    await signIn(driver);
+    await clickWhenReady(driver, By.xpath('//button[normalize-space(.)="All files →"]'), SLOW);
+    await clickWhenReady(
+      driver,
+      By.xpath(
+        '//section[@aria-labelledby="home-drive-view-title"]//button[@title="Field notes.pdf"]',
+      ),
+      SLOW,
+    );
+    // The file arrives through its signed link and opens as a tab of its own, at its first page.
+    await waitFor(
+      async () => (await driver.findElements(byName('Page 1 of 2, go to page'))).length > 0,
+      'the drive file open in the viewer',
+      SLOW,
+    );
+    assert.equal(await textOnScreen(driver, 'Field notes.pdf'), true);
+    await stop(app);
+  });
+
+  test('Word to PDF opens the converted document', async () => {
+    const folder = mkdtempSync(join(tmpdir(), 'pv-e2e-word-'));
+    const text = join(folder, 'letter.txt');
+    writeFileSync(text, 'Dear reader,\nthis letter was written by the test.\n');
+    execFileSync('soffice', ['--headless', '--convert-to', 'docx', '--outdir', folder, text], {
+      env: { ...process.env, HOME: folder },
+      stdio: 'ignore',
+    });
+    const docx = join(folder, 'letter.docx');
+    assert.ok(statSync(docx).size > 0);
+    const { app, driver } = await launch();
+    await signIn(driver);
+    await clickWhenReady(
+      driver,
+      By.xpath('//nav[@aria-label="Home"]//button[.//*[normalize-space(.)="All tools"]]'),
+    );
+    await clickWhenReady(
+      driver,
+      By.xpath('//main//button[.//*[normalize-space(.)="Word to PDF"]]'),
+    );
+    await app.invoke('automation_answer_dialog', { answer: docx });
+    await clickWhenReady(driver, buttonWithLine('Choose a Word file'));
+    await waitFor(() => textOnScreen(driver, basename(docx)), 'the file card');
+    await clickWhenReady(
+      driver,
+      By.xpath('//button[contains(@class,"button-primary") and normalize-space(.)="Word to PDF"]'),
+    );
+    await waitFor(() => textOnScreen(driver, 'letter.pdf'), 'the converted tab', SLOW);
+    await stop(app);
+  });
 });

@@ -18,7 +18,7 @@ import {
   fitPageZoom,
   layoutColumn,
   measureViewport,
-  nearestPage,
+  currentPageAt,
   pagesBetween,
   readingPositionAt,
   RENDER_LOOK_AHEAD,
@@ -182,7 +182,7 @@ export function PageViewer({
       now.onPosition?.(anchor.current);
     }
     if (now.layout.tops.length === 0) return;
-    const page = nearestPage(now.layout.tops, box.scrollTop);
+    const page = currentPageAt(now.layout, box);
     if (page === reportedPage.current) return;
     reportedPage.current = page;
     now.onCurrentPage?.(page);

@@ -4,6 +4,7 @@ import {
   displayedPageWidth,
   fitPageZoom,
   layoutColumn,
+  currentPageAt,
   nearestPage,
   pagesBetween,
   pagesNearView,
@@ -60,6 +61,27 @@ describe('nearestPage', () => {
     { scrollTop: 99_999, page: 3 },
   ])('at scroll offset $scrollTop is page $page', ({ scrollTop, page }) => {
     expect(nearestPage(tops, scrollTop)).toBe(page);
+  });
+});
+
+describe('currentPageAt', () => {
+  // Three pages 400 px tall in a 700 px view: the last page's top (904) is never at the top.
+  const layout = layoutColumn(
+    Array.from({ length: 3 }, () => page(100, 100)),
+    400,
+  );
+  const end = layout.height - 700;
+  it.each([
+    { scrollTop: 0, page: 0, why: 'the start' },
+    { scrollTop: 452, page: 1, why: 'page 2 at the top' },
+    { scrollTop: end - 2, page: 1, why: 'just short of the end' },
+    { scrollTop: end, page: 2, why: 'the end of the column' },
+  ])('is page $page at $why', ({ scrollTop, page: expected }) => {
+    expect(currentPageAt(layout, { width: 500, height: 700, scrollTop })).toBe(expected);
+  });
+
+  it('stays at the first page of a document that fits the view', () => {
+    expect(currentPageAt(layout, { width: 500, height: 5000, scrollTop: 0 })).toBe(0);
   });
 });
 

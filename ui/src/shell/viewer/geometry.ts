@@ -97,6 +97,19 @@ export function nearestPage(tops: readonly number[], scrollTop: number): number 
   return below - scrollTop < scrollTop - above ? after : after - 1;
 }
 
+/**
+ * The page the reader is at: the one whose top is closest to the view's top, except that a view
+ * scrolled to the column's end is at the last page, whose top a short document never scrolls up
+ * to. A view that cannot scroll at all stays at the first page.
+ */
+export function currentPageAt(layout: ColumnLayout, box: ViewportBox): number {
+  const last = layout.tops.length - 1;
+  if (last > 0 && box.scrollTop > 0 && box.scrollTop + box.height >= layout.height - 1) {
+    return last;
+  }
+  return nearestPage(layout.tops, box.scrollTop);
+}
+
 /** First and last index (inclusive) of the pages that reach into [top, bottom]; null for none. */
 export function pagesBetween(
   layout: ColumnLayout,
