@@ -24,11 +24,29 @@ std::string originOf(const std::string& address) {
   return origin;
 }
 
+// Plain http only reaches this machine: anywhere else the session token, the passwords typed
+// into the sign-in pages and the updates would cross the network readable and changeable.
+bool plainHttpElsewhere(const std::string& address) {
+  GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+  if (!uri) return false;
+  const std::string scheme = g_uri_get_scheme(uri);
+  const std::string host = g_uri_get_host(uri) ? g_uri_get_host(uri) : "";
+  g_uri_unref(uri);
+  const bool loopback = host == "127.0.0.1" || host == "::1" || host == "localhost";
+  return scheme == "http" && !loopback;
+}
+
 std::string addressSetting(const char* variable, const char* fallback) {
   const char* value = std::getenv(variable);
   if (!value || !*value) return fallback;
   if (originOf(value).empty()) {
     log::warning("settings", std::string(variable) + " is not an http(s) address; using " +
+                                 fallback);
+    return fallback;
+  }
+  if (plainHttpElsewhere(value)) {
+    log::warning("settings", std::string(variable) +
+                                 " uses plain http for a host other than this machine; using " +
                                  fallback);
     return fallback;
   }

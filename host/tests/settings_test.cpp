@@ -122,6 +122,11 @@ TEST(Endpoints, ThePageIsToldTheConfiguredApiBaseAndWebOrigin) {
        {{"apiBase", "https://api.parvelo.com/api"}, {"webOrigin", "https://parvelo.com"}}},
       {"http://127.0.0.1:8123/api/", "http://127.0.0.1:8124",
        {{"apiBase", "http://127.0.0.1:8123/api"}, {"webOrigin", "http://127.0.0.1:8124"}}},
+      {"https://api.example.com/api", "http://localhost:8124",
+       {{"apiBase", "https://api.example.com/api"}, {"webOrigin", "http://localhost:8124"}}},
+      // The token and typed passwords never travel in the clear to another machine.
+      {"http://api.example.com/api", "http://example.com",
+       {{"apiBase", "https://api.parvelo.com/api"}, {"webOrigin", "https://parvelo.com"}}},
   };
   for (const auto& c : cases) {
     test::ScopedEnv api("PV_API_BASE", c.api);
