@@ -3,6 +3,9 @@
 
 #include <filesystem>
 
+#include <sodium.h>
+
+#include "auth/accounts.h"
 #include "store/store.h"
 
 namespace pv::server {
@@ -69,6 +72,28 @@ TEST_F(StoreTest, ATransactionThatThrowsLeavesNothingBehind) {
 TEST_F(StoreTest, RefusesAStatementWithTheWrongNumberOfValues) {
   store_->migrate("notes", {{1, "CREATE TABLE notes (body TEXT)"}});
   EXPECT_THROW(store_->execute("INSERT INTO notes (body) VALUES (?)"), std::logic_error);
+}
+
+TEST_F(StoreTest, EndedSessionsArePurgedAsNewOnesAreIssued) {
+  ASSERT_GE(sodium_init(), 0);
+  Accounts accounts(*store_, std::string(32, 'k'));
+  const auto user = accounts.createUser("ann@example.com", "Ann", "correct horse battery");
+  ASSERT_TRUE(user);
+  const std::string expired = accounts.issueToken(user->id);
+  const std::string revoked = accounts.issueToken(user->id);
+  const std::string recent = accounts.issueToken(user->id);
+  const std::string live = accounts.issueToken(user->id);
+  ASSERT_TRUE(accounts.revokeToken(revoked));
+  ASSERT_TRUE(accounts.revokeToken(recent));
+  // The first ran out ten days ago and the second was revoked two days ago; the third a moment
+  // ago, which is kept for the hour.
+  store_->execute("UPDATE sessions SET expires_at = expires_at - 40 * 86400 WHERE rowid = 1");
+  store_->execute("UPDATE sessions SET revoked_at = revoked_at - 2 * 86400 WHERE rowid = 2");
+  accounts.issueToken(user->id);
+  EXPECT_EQ(store_->query("SELECT COUNT(*) FROM sessions")[0].integer(0), 3);
+  EXPECT_TRUE(accounts.userForToken(live));
+  EXPECT_FALSE(accounts.userForToken(recent));
+  EXPECT_FALSE(accounts.userForToken(expired));
 }
 
 }  // namespace

@@ -42,6 +42,10 @@ const std::vector<Migration> kAccountMigrations = {
      " expires_at INTEGER NOT NULL,"
      " used_at INTEGER);"
      "CREATE INDEX one_time_secrets_by_expiry ON one_time_secrets (expires_at);"},
+    {3,
+     // Sessions past their end or revoked are purged as new ones are issued.
+     "CREATE INDEX sessions_by_expiry ON sessions (expires_at);"
+     "CREATE INDEX sessions_by_revocation ON sessions (revoked_at);"},
 };
 
 constexpr const char* kUserColumns = "id, email, name, totp_secret IS NOT NULL";
@@ -136,6 +140,10 @@ void Accounts::setPassword(std::int64_t userId, std::string_view password) {
 std::string Accounts::issueToken(std::int64_t userId, SessionKind kind) {
   std::string token = randomToken(32);
   std::int64_t now = unixNow();
+  // Every sign-in and refresh adds a row; ended sessions go as new ones come, so a server that
+  // runs for years holds only the live ones and the last hour's ended ones.
+  store_.execute("DELETE FROM sessions WHERE expires_at < ? OR revoked_at < ?",
+                 {now - 3600, now - 3600});
   store_.execute(
       "INSERT INTO sessions (token_hash, user_id, created_at, expires_at, kind) "
       "VALUES (?, ?, ?, ?, ?)",
