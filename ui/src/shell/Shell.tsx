@@ -11,8 +11,7 @@ import {
 import type { BlobHandle } from '../bridge';
 import { openWebPage } from '../bridge/endpoints';
 import { useAuth } from '../cloud/auth';
-import { addPageNumbers, reversePages } from '../pdfops';
-import { flattenForm } from '../pdfops/forms/forms';
+import type { HomeTool, OneClickOperation, ToolId } from '../tools/descriptor';
 import { DocumentView } from './document/DocumentView';
 import { ToolPage } from './document/ToolPage';
 import {
@@ -34,7 +33,6 @@ import { TabStrip } from './tabs';
 import {
   findTool,
   groupOf,
-  opensToolPage,
   recordToolUse,
   surfaceFor,
   useUnavailableTools,
@@ -45,13 +43,6 @@ import { useOnline } from './hooks';
 
 /** Said where the document is when the desktop's print job fails. */
 const PRINT_FAILED_MESSAGE = 'Could not print this document.';
-
-// One-click tools whose operations exist; the others fail honestly until they are built.
-const ONE_CLICK_OPERATIONS: Readonly<Record<string, (pdf: BlobHandle) => Promise<BlobHandle>>> = {
-  'reverse-pages': reversePages,
-  'page-numbers': (pdf) => addPageNumbers(pdf, {}),
-  'flatten-pdf': flattenForm,
-};
 
 /** What fills the window below the title bar: home, a tool page, or the document view. */
 export function Shell() {
@@ -78,9 +69,9 @@ export function Shell() {
   const [surface, setSurface] = useState<OpenSurface | null>(null);
   const [docked, setDocked] = useState<DockedTool | null>(null);
   const [oneClick, setOneClick] = useState<OneClickRun | null>(null);
-  const [toolPage, setToolPage] = useState<string | null>(null);
+  const [toolPage, setToolPage] = useState<HomeTool | null>(null);
   const [passwordNotice, setPasswordNotice] = useState(false);
-  const rememberedTool = useRef<string | null>(null);
+  const rememberedTool = useRef<ToolId | null>(null);
   // Each tab's reading position, so that coming back to a tab finds it where it was left.
   const positions = useRef(new Map<string, ReadingPosition>());
   // Equal to no revision, so the very first check counts as a change.
@@ -116,13 +107,9 @@ export function Shell() {
   }, []);
 
   const runOneClick = useCallback(
-    (toolId: string, docId: string, pdf: BlobHandle) => {
+    (toolId: ToolId, operation: OneClickOperation, docId: string, pdf: BlobHandle) => {
       setOneClick({ toolId, error: null });
-      const operation = ONE_CLICK_OPERATIONS[toolId];
-      const run = operation
-        ? operation(pdf)
-        : Promise.reject(new Error(`${toolId} has no operation in this build`));
-      run.then(
+      operation(pdf).then(
         async (result) => {
           // The result belongs to the document it was made from, even if another tab came
           // forward meanwhile.
@@ -141,7 +128,7 @@ export function Shell() {
   );
 
   const pickTool = useCallback(
-    (id: string) => {
+    (id: ToolId) => {
       const tool = findTool(id);
       if (!tool || !doc || unavailable.has(tool.id)) return;
       void recordToolUse(tool.id);
@@ -151,19 +138,14 @@ export function Shell() {
         setPasswordNotice(true);
         return;
       }
-      const route = surfaceFor(tool.id, { signedIn, online });
-      if (!route) return;
-      if (route.place === 'surface') {
-        // Picking the markup editor again only changes its mode: it is the same surface.
-        setSurface(
-          route.surface === 'markup-editor'
-            ? { kind: 'markup-editor', toolId: tool.id, mode: route.mode }
-            : { kind: route.surface, toolId: tool.id },
-        );
-      } else if (route.place === 'one-click') {
-        runOneClick(tool.id, doc.id, doc.bytes);
+      const opening = surfaceFor(tool.id, { signedIn, online });
+      if (!opening) return;
+      if (opening.place === 'surface') {
+        setSurface({ toolId: tool.id, surface: opening.surface });
+      } else if (opening.place === 'one-click') {
+        runOneClick(tool.id, opening.operation, doc.id, doc.bytes);
       } else {
-        setDocked({ toolId: tool.id, panel: route.panel });
+        setDocked({ tool, panel: opening.panel });
       }
     },
     [doc, unavailable, railTab, closeWork, signedIn, online, runOneClick],
@@ -192,12 +174,12 @@ export function Shell() {
   }, [revision]);
 
   const startTool = useCallback(
-    async (id: string) => {
+    async (id: ToolId) => {
       const tool = findTool(id);
       if (!tool) return;
       void recordToolUse(tool.id);
-      if (opensToolPage(tool.id)) {
-        setToolPage(tool.id);
+      if (tool.placement === 'home') {
+        setToolPage(tool);
         return;
       }
       const path = await pickPdfPath();
@@ -298,8 +280,12 @@ export function Shell() {
         onSurfaceStaysOpenFor={(bytesId) =>
           setSurface((current) => current && { ...current, staysOpenFor: bytesId })
         }
-        onEditText={() => setSurface({ kind: 'text-editor', toolId: 'edit-pdf' })}
-        onMarkup={() => setSurface({ kind: 'markup-editor', toolId: 'edit-pdf', mode: 'edit' })}
+        onHandOverSurface={() =>
+          setSurface((current) => {
+            const next = current?.surface.handOver?.();
+            return current && next ? { toolId: current.toolId, surface: next } : current;
+          })
+        }
         docked={docked}
         onCloseDocked={() => setDocked(null)}
         onDockStaysOpenFor={(bytesId) =>
@@ -326,7 +312,7 @@ export function Shell() {
       />
     );
   } else if (toolPage) {
-    screen = <ToolPage toolId={toolPage} onBack={() => setToolPage(null)} />;
+    screen = <ToolPage tool={toolPage} onBack={() => setToolPage(null)} />;
   } else {
     screen = (
       <HomeScreen

@@ -4,6 +4,7 @@ import { putBlob } from '../../bridge/blobs';
 import { tokenStore } from '../../bridge/tokenStore';
 import { renderInSession } from '../testSession';
 import { installFakeServer, json, type FakeServer } from '../testServer';
+import { excelToPdf, wordToPdf } from './officeTools';
 import { OfficeToPdfPage } from './OfficeToPdfPage';
 
 vi.mock('../../bridge/tokenStore', async () => (await import('../testServer')).tokenStoreModule());
@@ -32,7 +33,7 @@ describe('office to PDF page', () => {
     server.on('POST /convert/office-to-pdf', () =>
       ++answer === 1 ? json(503, { message: 'Busy, try again.' }) : new Response('%PDF'),
     );
-    await renderInSession(server, <OfficeToPdfPage toolId="word-to-pdf" openResult={openResult} />);
+    await renderInSession(server, <OfficeToPdfPage tool={wordToPdf} openResult={openResult} />);
     fireEvent.click(screen.getByRole('button', { name: /Choose a Word file/ }));
     await screen.findByText('report.docx');
     expect(screen.getByText('2 KB')).toBeTruthy();
@@ -58,7 +59,7 @@ describe('office to PDF page', () => {
     tokens.token = null;
     await renderInSession(
       server,
-      <OfficeToPdfPage toolId="excel-to-pdf" openResult={async () => {}} />,
+      <OfficeToPdfPage tool={excelToPdf} openResult={async () => {}} />,
       null,
     );
     expect(

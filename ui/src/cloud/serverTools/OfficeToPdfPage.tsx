@@ -1,12 +1,11 @@
-import { useState, type ComponentType } from 'react';
+import { useState } from 'react';
 import { putBlob } from '../../bridge/blobs';
 import { useOnline } from '../../shell/hooks';
 import { errorMessage } from '../../shell/messages';
 import { formatSize } from '../../shell/home/formats';
-import { findTool } from '../../shell/tools';
 import { BusyButton, FileDropArea, Note } from '../../shell/widgets';
 import { useMounted } from '../../pdfops/dock/useMounted';
-import type { ToolPageProps } from '../../pdfops/pages/types';
+import type { ToolDescriptor, ToolPageProps } from '../../tools/descriptor';
 import { SignInRequiredError } from '../api';
 import { useAuth } from '../auth';
 import { busyLabel, uploadForConversion } from './convert';
@@ -26,19 +25,18 @@ export const OFFICE_INPUTS = {
 export type OfficeToolId = keyof typeof OFFICE_INPUTS;
 
 export interface OfficeToPdfPageProps extends ToolPageProps {
-  toolId: OfficeToolId;
+  tool: ToolDescriptor & { readonly id: OfficeToolId };
   /** A new Idempotency-Key per run; the web view's own random UUIDs unless a test lends some. */
   newKey?: () => string;
 }
 
 /** Turns a Word, Excel or PowerPoint file into a PDF on the API server and opens it as a tab. */
 export function OfficeToPdfPage({
-  toolId,
+  tool,
   openResult,
   newKey = () => crypto.randomUUID(),
 }: OfficeToPdfPageProps) {
-  const tool = findTool(toolId);
-  const input = OFFICE_INPUTS[toolId];
+  const input = OFFICE_INPUTS[tool.id];
   const auth = useAuth();
   const online = useOnline();
   const mounted = useMounted();
@@ -58,7 +56,7 @@ export function OfficeToPdfPage({
   }
 
   const run = async () => {
-    if (!file || busy || !tool?.server || tool.server.kind !== 'sync') return;
+    if (!file || busy || tool.server?.kind !== 'sync') return;
     setBusy(true);
     setError(null);
     try {
@@ -103,16 +101,9 @@ export function OfficeToPdfPage({
       {error && <Note kind="error">{error}</Note>}
       {file && (
         <BusyButton busy={busy} disabled={!online} onClick={() => void run()}>
-          {busy ? busyLabel(null) : (tool?.name ?? toolId)}
+          {busy ? busyLabel(null) : tool.name}
         </BusyButton>
       )}
     </div>
   );
 }
-
-/** The office conversions' pages, by tool id. */
-export const OFFICE_TOOL_PAGES: Readonly<Record<OfficeToolId, ComponentType<ToolPageProps>>> = {
-  'word-to-pdf': (props) => <OfficeToPdfPage toolId="word-to-pdf" {...props} />,
-  'excel-to-pdf': (props) => <OfficeToPdfPage toolId="excel-to-pdf" {...props} />,
-  'powerpoint-to-pdf': (props) => <OfficeToPdfPage toolId="powerpoint-to-pdf" {...props} />,
-};

@@ -4,6 +4,7 @@ import { saveBytesAs } from '../../bridge/dialogs';
 import { tokenStore } from '../../bridge/tokenStore';
 import { fakeDocument, renderInSession } from '../testSession';
 import { installFakeServer, json, type FakeServer } from '../testServer';
+import { toolById } from '../../tools/registry';
 import { ServerToolPanel } from './ServerToolPanel';
 
 vi.mock('../../bridge/tokenStore', async () => (await import('../testServer')).tokenStoreModule());
@@ -34,7 +35,7 @@ describe('server tool panel', () => {
     server.on('GET /convert/jobs/j1/result', () => new Response('text of the guide'));
     await renderInSession(
       server,
-      <ServerToolPanel toolId="pdf-to-text" doc={fakeDocument()} onClose={() => {}} />,
+      <ServerToolPanel tool={toolById('pdf-to-text')} doc={fakeDocument()} onClose={() => {}} />,
     );
     fireEvent.click(runButton('Extract text'));
     await screen.findByText('Queued…');
@@ -56,7 +57,7 @@ describe('server tool panel', () => {
     server.on('POST /convert/protect', () => new Response('%PDF'));
     await renderInSession(
       server,
-      <ServerToolPanel toolId="protect-pdf" doc={fakeDocument()} onClose={() => {}} />,
+      <ServerToolPanel tool={toolById('protect-pdf')} doc={fakeDocument()} onClose={() => {}} />,
     );
     fireEvent.change(screen.getByLabelText('Password'), { target: { value: 's3cret' } });
     fireEvent.click(runButton('Protect'));
@@ -70,7 +71,7 @@ describe('server tool panel', () => {
   it('refuses to protect without a password and sends nothing', async () => {
     await renderInSession(
       server,
-      <ServerToolPanel toolId="protect-pdf" doc={fakeDocument()} onClose={() => {}} />,
+      <ServerToolPanel tool={toolById('protect-pdf')} doc={fakeDocument()} onClose={() => {}} />,
     );
     const before = server.sent.length;
     fireEvent.click(runButton('Protect'));
@@ -84,7 +85,7 @@ describe('server tool panel', () => {
     await renderInSession(
       server,
       <ServerToolPanel
-        toolId="unlock-pdf"
+        tool={toolById('unlock-pdf')}
         doc={fakeDocument({ password: 'opened-with' })}
         onClose={() => {}}
       />,
@@ -112,7 +113,7 @@ describe('server tool panel', () => {
     server.on('POST /convert/protect', () => answer);
     await renderInSession(
       server,
-      <ServerToolPanel toolId="protect-pdf" doc={fakeDocument()} onClose={() => {}} />,
+      <ServerToolPanel tool={toolById('protect-pdf')} doc={fakeDocument()} onClose={() => {}} />,
     );
     fireEvent.change(screen.getByLabelText('Password'), { target: { value: 'pw' } });
     fireEvent.click(runButton('Protect'));
@@ -124,7 +125,7 @@ describe('server tool panel', () => {
     server.on('POST /convert/jobs/ocr-pdf', () => json(401, {}));
     await renderInSession(
       server,
-      <ServerToolPanel toolId="ocr-pdf" doc={fakeDocument()} onClose={() => {}} />,
+      <ServerToolPanel tool={toolById('ocr-pdf')} doc={fakeDocument()} onClose={() => {}} />,
     );
     await act(async () => fireEvent.click(runButton('Make searchable')));
     expect(await screen.findByRole('dialog', { name: 'Sign in' })).toBeTruthy();
@@ -134,7 +135,7 @@ describe('server tool panel', () => {
     tokens.token = null;
     await renderInSession(
       server,
-      <ServerToolPanel toolId="pdf-to-word" doc={fakeDocument()} onClose={() => {}} />,
+      <ServerToolPanel tool={toolById('pdf-to-word')} doc={fakeDocument()} onClose={() => {}} />,
       null,
     );
     expect(

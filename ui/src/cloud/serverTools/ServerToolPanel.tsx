@@ -7,7 +7,7 @@ import { RailPanel } from '../../shell/document/RailPanel';
 import { useOnline } from '../../shell/hooks';
 import { errorMessage } from '../../shell/messages';
 import type { DocumentRecord } from '../../shell/store';
-import { findTool, runLabel } from '../../shell/tools';
+import { runLabel, type ToolDescriptor } from '../../tools/descriptor';
 import { BusyButton, LabelledField, Note } from '../../shell/widgets';
 import { SignInRequiredError } from '../api';
 import { useMounted } from '../../pdfops/dock/useMounted';
@@ -23,14 +23,14 @@ export const PROTECT_NEEDS_PASSWORD = 'Enter a password to protect the PDF.';
 export const SOMETHING_WENT_WRONG = 'Something went wrong.';
 
 export interface ServerToolPanelProps {
-  toolId: string;
+  tool: ToolDescriptor;
   doc: DocumentRecord;
   onClose(): void;
 }
 
 /** Sends the open document to the API server and saves what comes back where the user says. */
-export function ServerToolPanel({ toolId, doc, onClose }: ServerToolPanelProps) {
-  const tool = findTool(toolId);
+export function ServerToolPanel({ tool, doc, onClose }: ServerToolPanelProps) {
+  const toolId = tool.id;
   const auth = useAuth();
   const online = useOnline();
   const [password, setPassword] = useState(() =>
@@ -47,8 +47,8 @@ export function ServerToolPanel({ toolId, doc, onClose }: ServerToolPanelProps) 
   const mounted = useMounted();
   const running = useRef(false);
 
-  const server = tool?.server;
-  const title = tool?.name ?? toolId;
+  const server = tool.server;
+  const title = tool.name;
 
   const run = async () => {
     if (!server || running.current) return;
@@ -148,7 +148,7 @@ export function ServerToolPanel({ toolId, doc, onClose }: ServerToolPanelProps) 
         {!online && <Note kind="warn">{PANEL_OFFLINE}</Note>}
         {error && <Note kind="error">{error}</Note>}
         <BusyButton busy={busy} disabled={!online} onClick={() => void run()}>
-          {busy ? busyLabel(stage) : tool ? runLabel(tool) : 'Run'}
+          {busy ? busyLabel(stage) : runLabel(tool)}
         </BusyButton>
       </div>
     );

@@ -1,6 +1,5 @@
 import { useState, type Dispatch, type ReactNode } from 'react';
 import { PanelHeader } from '../../shell/document/PanelHeader';
-import type { MarkupMode } from '../../shell/tools';
 import { EditModeSwitch } from '../EditModeSwitch';
 import { BusyButton, LabelledField, Note } from '../../shell/widgets';
 import { targetText, type EditorAction, type EditorState } from './editorState';
@@ -15,6 +14,7 @@ import {
   TEXT_COLORS,
   TOOL_LABELS,
   type FontFamily,
+  type MarkupMode,
 } from './items';
 
 export interface MarkupDockProps {

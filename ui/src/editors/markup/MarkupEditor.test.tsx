@@ -6,7 +6,7 @@ import {
   stubDocumentStore,
   type TestHost,
 } from '../../pdfops/dock/testHost';
-import type { MarkupMode } from '../../shell/tools';
+import type { MarkupMode } from './items';
 import { MarkupEditor } from './MarkupEditor';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));

@@ -3,7 +3,7 @@ import { logFailure } from '../../bridge';
 import { releaseBlob, type BlobHandle } from '../../bridge/blobs';
 import { userMessage } from '../../shell/messages';
 import { useDocument, type DocumentRecord } from '../../shell/store';
-import type { MarkupMode } from '../../shell/tools';
+import type { MarkupMode } from './items';
 import { PageViewer } from '../../shell/viewer';
 import { useBusy } from '../../shell/widgets';
 import {

@@ -1,4 +1,3 @@
-import type { MarkupMode } from '../../shell/tools';
 import {
   DEFAULT_FAMILY,
   DEFAULT_HIGHLIGHT_COLOR,
@@ -9,6 +8,7 @@ import {
   type MarkupItem,
   type MarkupTool,
   type TextItem,
+  type MarkupMode,
 } from './items';
 
 /**

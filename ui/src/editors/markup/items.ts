@@ -1,11 +1,13 @@
 import type { NormRect } from '../../shell/rendering';
-import type { MarkupMode } from '../../shell/tools';
 
 /** A point on a page as displayed, in fractions of its width and height from the top left. */
 export interface NormPoint {
   nx: number;
   ny: number;
 }
+
+/** What the markup editor is for: adding to the page, signing it, or blacking parts out. */
+export type MarkupMode = 'edit' | 'sign' | 'redact';
 
 export type FontFamily = 'helvetica' | 'times' | 'courier';
 

@@ -6,7 +6,7 @@ import { userMessage } from '../../shell/messages';
 import { useDocument } from '../../shell/store';
 import { useBusy } from '../../shell/widgets';
 import { SurfaceViewer } from '../../pdfops/dock/SurfaceViewer';
-import type { PageSurfaceProps } from '../../pdfops/dock/types';
+import type { PageSurfaceProps } from '../../tools/descriptor';
 import { useMounted } from '../../pdfops/dock/useMounted';
 import { applyTextEdits, fontsOfRecords } from './applyTextEdits';
 import { sampleBackground } from './background';

@@ -1,8 +1,7 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useDocument, type DocumentContextValue } from '../../shell/store';
-import { ToolDock } from '../dock/ToolDock';
-import { installTestHost, testDocument, type TestHost } from '../dock/testHost';
+import { renderToolPanel } from '../dock/testPanel';
+import { installTestHost, stubDocumentStore, testDocument, type TestHost } from '../dock/testHost';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
 
@@ -13,24 +12,13 @@ beforeEach(() => {
   host = installTestHost({
     pdf_add_bates_numbers: () => ({ result: { id: 50, size: 1 }, next: 13 }),
   });
-  replace = vi.fn(async () => {});
-  vi.mocked(useDocument).mockReturnValue({
-    replace,
-    activeId: 'doc-1',
-  } as unknown as DocumentContextValue);
+  replace = stubDocumentStore();
 });
 
 afterEach(cleanup);
 
 function open(pages = 12) {
-  render(
-    <ToolDock
-      toolId="bates-numbering"
-      title="Bates numbering"
-      doc={testDocument({ pages, blobId: 14 })}
-      onClose={() => {}}
-    />,
-  );
+  renderToolPanel('bates-numbering', testDocument({ pages, blobId: 14 }));
 }
 
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;

@@ -1,6 +1,6 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ToolDock } from '../dock/ToolDock';
+import { renderToolPanel } from '../dock/testPanel';
 import {
   deferred,
   installTestHost,
@@ -26,15 +26,7 @@ const staysOpenFor = vi.fn((_bytesId: number) => {});
 
 function open() {
   staysOpenFor.mockClear();
-  render(
-    <ToolDock
-      toolId="compress-pdf"
-      title="Compress PDF"
-      doc={testDocument({ blobId: 16 })}
-      onClose={() => {}}
-      onStaysOpenFor={staysOpenFor}
-    />,
-  );
+  renderToolPanel('compress-pdf', testDocument({ blobId: 16 }), { onStaysOpenFor: staysOpenFor });
 }
 
 const smaller = (id: number) => ({

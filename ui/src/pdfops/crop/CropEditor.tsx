@@ -5,7 +5,7 @@ import { measureContentBounds, type NormRect } from '../../shell/rendering';
 import { useDocument } from '../../shell/store';
 import { useBusy } from '../../shell/widgets';
 import { SurfaceViewer } from '../dock/SurfaceViewer';
-import type { PageSurfaceProps } from '../dock/types';
+import type { PageSurfaceProps } from '../../tools/descriptor';
 import { useMounted } from '../dock/useMounted';
 import { CropDock } from './CropDock';
 import { CropOverlay } from './CropOverlay';

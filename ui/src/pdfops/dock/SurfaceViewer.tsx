@@ -1,5 +1,5 @@
 import { PageViewer, type PageViewerProps } from '../../shell/viewer';
-import type { PageSurfaceProps } from './types';
+import type { PageSurfaceProps } from '../../tools/descriptor';
 
 export interface SurfaceViewerProps {
   surface: PageSurfaceProps;

@@ -1,9 +1,7 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { useDocument, type DocumentContextValue } from '../../shell/store';
-import { findTool } from '../../shell/tools';
-import { ToolDock } from './ToolDock';
-import { installTestHost, testDocument, type TestHost } from './testHost';
+import { renderToolPanel } from './testPanel';
+import { installTestHost, stubDocumentStore, testDocument, type TestHost } from './testHost';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
 
@@ -33,25 +31,14 @@ beforeEach(() => {
     pdf_add_watermark: () => ({ id: 30, size: 1 }),
     pdf_add_stamp: () => ({ id: 30, size: 1 }),
   });
-  replace = vi.fn(async () => {});
-  vi.mocked(useDocument).mockReturnValue({
-    replace,
-    activeId: 'doc-1',
-  } as unknown as DocumentContextValue);
+  replace = stubDocumentStore();
 });
 
 afterEach(cleanup);
 
 describe.each(PANELS)('the $title panel', (panel) => {
   function open() {
-    render(
-      <ToolDock
-        toolId={panel.toolId}
-        title={findTool(panel.toolId)?.name ?? ''}
-        doc={testDocument({ blobId: 12 })}
-        onClose={() => {}}
-      />,
-    );
+    renderToolPanel(panel.toolId, testDocument({ blobId: 12 }));
     // Titled as the shell titles it, from the tool table: a wrong name shows here.
     expect(screen.getByRole('region', { name: panel.title })).toBeTruthy();
     return {

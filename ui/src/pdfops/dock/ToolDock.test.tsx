@@ -1,8 +1,9 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useDocument, type DocumentContextValue } from '../../shell/store';
 import { deferred, installTestHost, testDocument, type TestHost } from './testHost';
-import { ToolDock } from './ToolDock';
+import type { ToolId } from '../../tools/descriptor';
+import { renderToolPanel } from './testPanel';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
 
@@ -22,11 +23,9 @@ beforeEach(() => {
 
 afterEach(cleanup);
 
-function dock(toolId = 'watermark-pdf', title = 'Watermark PDF') {
+function dock(toolId: ToolId = 'watermark-pdf') {
   const onClose = vi.fn();
-  const view = render(
-    <ToolDock toolId={toolId} title={title} doc={testDocument()} onClose={onClose} />,
-  );
+  const view = renderToolPanel(toolId, testDocument(), { onClose });
   return { onClose, view };
 }
 
@@ -47,9 +46,9 @@ describe('the tool dock', () => {
     ['split-pdf', 'Split PDF', true],
     ['merge-pdf', 'Merge PDF', false],
     ['compress-pdf', 'Compress PDF', false],
-  ])('shows the fine print about the folder for %s: %s', (toolId, title, shown) => {
+  ] as const)('shows the fine print about the folder for %s: %s', (toolId, _title, shown) => {
     host.answer('pdf_count_pages', () => 3);
-    dock(toolId, title);
+    dock(toolId);
     const line = screen.queryByText(
       'Saves the parts to a folder you pick, leaving the open document as it is.',
     );
@@ -89,19 +88,12 @@ describe('the tool dock', () => {
   });
 
   it.each([
-    ['the dock is closed', (view: ReturnType<typeof render>) => view.unmount()],
+    ['the dock is closed', (view: ReturnType<typeof renderToolPanel>) => view.unmount()],
     [
       'another document comes forward',
-      (view: ReturnType<typeof render>) => {
+      (view: ReturnType<typeof renderToolPanel>) => {
         activeId = 'doc-2';
-        view.rerender(
-          <ToolDock
-            toolId="watermark-pdf"
-            title="Watermark PDF"
-            doc={testDocument()}
-            onClose={vi.fn()}
-          />,
-        );
+        view.showDocument(testDocument());
       },
     ],
   ])('drops a result that arrives after %s', async (_, leave) => {

@@ -1,20 +1,22 @@
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useRef, useState, type ComponentType } from 'react';
 import { releaseBlob } from '../../bridge/blobs';
 import { RailPanel } from '../../shell/document/RailPanel';
 import { userMessage } from '../../shell/messages';
 import { useDocument, type DocumentRecord } from '../../shell/store';
 import { Note, useBusy } from '../../shell/widgets';
-import { DockBody } from './DockBody';
-import { APPLY_FAILED, SPLIT_FINE_PRINT } from './dockTools';
-import type { ApplyOptions, DockOperation } from './types';
+import { APPLY_FAILED } from './dockTools';
+import type { ApplyOptions, DockOperation, DockPanelProps } from './types';
 import { useMounted } from './useMounted';
 import './dock.css';
 import { logFailure } from '../../bridge';
 
 export interface ToolDockProps {
-  toolId: string;
-  /** The tool's name, as the tool table gives it. */
+  /** The tool's name, as its descriptor gives it. */
   title: string;
+  /** The tool's options, working through the dock's apply and run. */
+  Body: ComponentType<DockPanelProps>;
+  /** A line under the panel. */
+  footer?: string;
   doc: DocumentRecord;
   onClose(): void;
   /** Keeps the dock open over the revision whose bytes are `bytesId`. */
@@ -22,7 +24,7 @@ export interface ToolDockProps {
 }
 
 /** The right-hand frame in which a tool works on the open document, one run at a time. */
-export function ToolDock({ toolId, title, doc, onClose, onStaysOpenFor }: ToolDockProps) {
+export function ToolDock({ title, Body, footer, doc, onClose, onStaysOpenFor }: ToolDockProps) {
   const { replace, activeId } = useDocument();
   const [busy, runBusy] = useBusy();
   const [error, setError] = useState<string | null>(null);
@@ -68,14 +70,10 @@ export function ToolDock({ toolId, title, doc, onClose, onStaysOpenFor }: ToolDo
   );
 
   return (
-    <RailPanel
-      title={title}
-      onClose={onClose}
-      footer={toolId === 'split-pdf' ? SPLIT_FINE_PRINT : undefined}
-    >
+    <RailPanel title={title} onClose={onClose} footer={footer}>
       <div className="tool-dock">
         {error && <Note kind="error">{error}</Note>}
-        <DockBody toolId={toolId} doc={doc} busy={busy} apply={apply} run={run} />
+        <Body doc={doc} busy={busy} apply={apply} run={run} />
       </div>
     </RailPanel>
   );

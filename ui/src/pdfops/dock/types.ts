@@ -30,17 +30,3 @@ export interface DockPanelProps {
    */
   run(work: () => Promise<void>, fallback: string): Promise<boolean>;
 }
-
-/**
- * What the shell lends a full-width editor that draws on pages: the document, and the zoom,
- * scroll target, current page and page count it shares with the plain viewer.
- */
-export interface PageSurfaceProps {
-  doc: DocumentRecord;
-  zoom: number;
-  scrollTarget: number | null;
-  onScrollTarget(page: number | null): void;
-  onCurrentPage(page: number): void;
-  onPageCount(count: number): void;
-  onClose(): void;
-}

@@ -5,7 +5,7 @@ import { userMessage } from '../../shell/messages';
 import { useDocument } from '../../shell/store';
 import { useBusy } from '../../shell/widgets';
 import { SurfaceViewer } from '../dock/SurfaceViewer';
-import type { PageSurfaceProps } from '../dock/types';
+import type { PageSurfaceProps } from '../../tools/descriptor';
 import { useMounted } from '../dock/useMounted';
 import { FieldSpots } from './FieldSpots';
 import { fillerReducer, pageOf, READING, spotsByPage } from './filler';

@@ -1,7 +1,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { BusyButton, FileDropArea, Note } from '../../shell/widgets';
 import { counted } from '../dock/plural';
-import type { ToolPageProps } from '../pages/types';
+import type { ToolPageProps } from '../../tools/descriptor';
 import { useMakeDocument } from '../pages/useMakeDocument';
 import { imagesToPdf, turned, type ImageEntry } from './imagesToPdf';
 import './images.css';

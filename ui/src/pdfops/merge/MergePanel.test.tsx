@@ -1,6 +1,6 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ToolDock } from '../dock/ToolDock';
+import { renderToolPanel } from '../dock/testPanel';
 import { installTestHost, testDocument, type TestHost, stubDocumentStore } from '../dock/testHost';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
@@ -30,14 +30,7 @@ beforeEach(() => {
 afterEach(cleanup);
 
 function open() {
-  return render(
-    <ToolDock
-      toolId="merge-pdf"
-      title="Merge PDF"
-      doc={testDocument({ blobId: 22 })}
-      onClose={() => {}}
-    />,
-  );
+  return renderToolPanel('merge-pdf', testDocument({ blobId: 22 }));
 }
 
 const button = (name: string) => screen.getByRole('button', { name }) as HTMLButtonElement;

@@ -1,6 +1,6 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ToolDock } from '../dock/ToolDock';
+import { renderToolPanel } from '../dock/testPanel';
 import { installTestHost, testDocument, type TestHost, stubDocumentStore } from '../dock/testHost';
 import { presentItems, type MetadataInfo } from './metadata';
 
@@ -40,14 +40,7 @@ beforeEach(() => {
 afterEach(cleanup);
 
 function open(blobId = 22) {
-  return render(
-    <ToolDock
-      toolId="remove-metadata"
-      title="Metadata"
-      doc={testDocument({ blobId })}
-      onClose={() => {}}
-    />,
-  );
+  return renderToolPanel('remove-metadata', testDocument({ blobId }));
 }
 const field = (label: string) => screen.getByLabelText(label) as HTMLInputElement;
 const button = (name: string) => screen.getByRole('button', { name });

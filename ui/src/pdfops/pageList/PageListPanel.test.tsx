@@ -1,6 +1,6 @@
-import { cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ToolDock } from '../dock/ToolDock';
+import { renderToolPanel } from '../dock/testPanel';
 import { installTestHost, testDocument, type TestHost, stubDocumentStore } from '../dock/testHost';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
@@ -18,17 +18,8 @@ beforeEach(() => {
 
 afterEach(cleanup);
 
-const TITLES = { extract: 'Extract pages', delete: 'Delete pages' } as const;
-
 async function open(mode: 'extract' | 'delete') {
-  render(
-    <ToolDock
-      toolId={`${mode}-pages`}
-      title={TITLES[mode]}
-      doc={testDocument({ pages: 10, blobId: 18 })}
-      onClose={() => {}}
-    />,
-  );
+  renderToolPanel(`${mode}-pages`, testDocument({ pages: 10, blobId: 18 }));
   const field = (await screen.findByLabelText('Pages (1-10)')) as HTMLInputElement;
   return field;
 }
@@ -96,14 +87,7 @@ describe('the page-list panel', () => {
       host.answer('pdf_count_pages', () => {
         throw new Error('[parse] no header');
       });
-      render(
-        <ToolDock
-          toolId={`${mode}-pages`}
-          title={TITLES[mode]}
-          doc={testDocument({ pages: 10 })}
-          onClose={() => {}}
-        />,
-      );
+      renderToolPanel(`${mode}-pages`, testDocument({ pages: 10 }));
       await waitFor(() => expect(host.calls('pdf_count_pages')).toHaveLength(1));
       const field = screen.getByLabelText('Pages') as HTMLInputElement;
       fireEvent.change(field, { target: { value: '1-3' } });

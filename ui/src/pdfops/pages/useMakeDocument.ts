@@ -2,7 +2,7 @@ import { useState } from 'react';
 import type { BlobHandle } from '../../bridge/blobs';
 import { userMessage } from '../../shell/messages';
 import { useBusy } from '../../shell/widgets';
-import type { ToolPageProps } from './types';
+import type { ToolPageProps } from '../../tools/descriptor';
 import { logFailure } from '../../bridge/ipc';
 
 /**

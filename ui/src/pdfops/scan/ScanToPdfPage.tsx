@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { BusyButton, FileDropArea, Note, SegmentedControl } from '../../shell/widgets';
 import { counted } from '../dock/plural';
-import type { ToolPageProps } from '../pages/types';
+import type { ToolPageProps } from '../../tools/descriptor';
 import { useMakeDocument } from '../pages/useMakeDocument';
 import { cleanScan, type CleanedScan, type ScanLook } from './cleanScan';
 import { scanToPdf, type ScanPageSize } from './scanToPdf';

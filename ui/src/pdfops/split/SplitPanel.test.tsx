@@ -1,6 +1,6 @@
-import { act, cleanup, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { ToolDock } from '../dock/ToolDock';
+import { renderToolPanel } from '../dock/testPanel';
 import {
   deferred,
   installTestHost,
@@ -35,14 +35,7 @@ beforeEach(() => {
 afterEach(cleanup);
 
 async function open(name = 'Report.PDF') {
-  render(
-    <ToolDock
-      toolId="split-pdf"
-      title="Split PDF"
-      doc={testDocument({ pages: 5, name, blobId: 20 })}
-      onClose={() => {}}
-    />,
-  );
+  renderToolPanel('split-pdf', testDocument({ pages: 5, name, blobId: 20 }));
   return (await screen.findByLabelText('Ranges (1-5)')) as HTMLInputElement;
 }
 
@@ -126,9 +119,7 @@ describe('the split panel’s settings', () => {
     host.answer('pdf_count_pages', () => {
       throw new Error('[parse] no header');
     });
-    render(
-      <ToolDock toolId="split-pdf" title="Split PDF" doc={testDocument()} onClose={() => {}} />,
-    );
+    renderToolPanel('split-pdf', testDocument());
     await waitFor(() => expect(host.calls('pdf_count_pages')).toHaveLength(1));
     const field = screen.getByLabelText('Ranges') as HTMLInputElement;
     expect(field.value).toBe('');

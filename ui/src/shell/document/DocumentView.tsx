@@ -1,18 +1,7 @@
-import { AskPanel } from '../../cloud/ask/AskPanel';
-import { ServerToolPanel } from '../../cloud/serverTools/ServerToolPanel';
-import { MarkupEditor } from '../../editors/markup/MarkupEditor';
-import { TextEditor } from '../../editors/text/TextEditor';
-import { CropEditor } from '../../pdfops/crop/CropEditor';
-import { DOCK_PANEL_TOOLS } from '../../pdfops/dock/dockTools';
-import { OrganizeEditor } from '../../pdfops/organize/OrganizeEditor';
-import { ReadAloudPanel } from '../../pdfops/readAloud/ReadAloudPanel';
-import { ReadingMode } from '../../pdfops/reading/ReadingMode';
-import { ToolDock } from '../../pdfops/dock/ToolDock';
-import type { PageSurfaceProps } from '../../pdfops/dock/types';
-import { FormFiller } from '../../pdfops/forms/FormFiller';
-import { RotateEditor } from '../../pdfops/rotate/RotateEditor';
+import type { ToolId, ToolSurfaceProps } from '../../tools/descriptor';
+import { toolById } from '../../tools/registry';
 import { useDocument, type DocumentRecord } from '../store';
-import { findTool, ToolRail, type RailGroup } from '../tools';
+import { ToolRail, type RailGroup } from '../tools';
 import { FindBar, PageViewer, type FindController, type ReadingPosition } from '../viewer';
 import { useDocumentNavigation } from '../viewer/useDocumentNavigation';
 import { DocumentNotes } from './DocumentNotes';
@@ -20,8 +9,6 @@ import { DocumentToolbar } from './DocumentToolbar';
 import { OutlinePane } from './OutlinePane';
 import { PagesPane } from './PagesPane';
 import { PasswordNotice } from './PasswordNotice';
-import { RailPanel } from './RailPanel';
-import { SurfaceFrame } from './SurfaceFrame';
 import {
   hidesHistoryButtons,
   highlightedTool,
@@ -55,10 +42,8 @@ export interface DocumentViewProps {
   onCloseSurface(): void;
   /** The open surface stays over the revision whose bytes are `bytesId`. */
   onSurfaceStaysOpenFor(bytesId: number): void;
-  /** The markup editor hands over to the text editor. */
-  onEditText(): void;
-  /** The text editor hands over to the markup editor. */
-  onMarkup(): void;
+  /** The open surface hands its tool over to the surface's other face. */
+  onHandOverSurface(): void;
   docked: DockedTool | null;
   onCloseDocked(): void;
   /** The docked tool stays open over the revision whose bytes are `bytesId`. */
@@ -67,7 +52,7 @@ export interface DocumentViewProps {
   onCloseOneClick(): void;
   passwordNotice: boolean;
   onClosePasswordNotice(): void;
-  onPick(toolId: string): void;
+  onPick(toolId: ToolId): void;
   find: FindController;
   outlineOpen: boolean;
   onToggleOutline(): void;
@@ -82,8 +67,6 @@ export interface DocumentViewProps {
   onExternalLink(url: string): void;
   onPrint?(): void;
 }
-
-const toolName = (id: string) => findTool(id)?.name ?? id;
 
 export function DocumentView(props: DocumentViewProps) {
   const { doc, find } = props;
@@ -103,52 +86,23 @@ export function DocumentView(props: DocumentViewProps) {
   } else if (props.oneClick) {
     rightRail = (
       <WorkingPanel
-        title={toolName(props.oneClick.toolId)}
+        title={toolById(props.oneClick.toolId).name}
         error={props.oneClick.error}
         onClose={props.onCloseOneClick}
       />
     );
-  } else if (props.docked?.panel === 'tool-dock' && DOCK_PANEL_TOOLS.has(props.docked.toolId)) {
+  } else if (props.docked) {
+    const { tool, panel } = props.docked;
     rightRail = (
-      <ToolDock
-        key={`${doc.id}:${props.docked.toolId}`}
-        toolId={props.docked.toolId}
-        title={toolName(props.docked.toolId)}
+      <panel.Panel
+        key={`${doc.id}:${tool.id}`}
+        tool={tool}
         doc={doc}
         onClose={props.onCloseDocked}
+        onGoToPage={props.onScrollTarget}
         onStaysOpenFor={props.onDockStaysOpenFor}
       />
     );
-  } else if (props.docked?.panel === 'read-aloud') {
-    rightRail = (
-      <ReadAloudPanel
-        key={doc.id}
-        doc={doc}
-        onGoToPage={props.onScrollTarget}
-        onClose={props.onCloseDocked}
-      />
-    );
-  } else if (props.docked?.panel === 'server-tool') {
-    rightRail = (
-      <ServerToolPanel
-        key={`${doc.id}:${props.docked.toolId}`}
-        toolId={props.docked.toolId}
-        doc={doc}
-        onClose={props.onCloseDocked}
-      />
-    );
-  } else if (props.docked?.panel === 'ask') {
-    rightRail = (
-      <AskPanel
-        key={doc.id}
-        doc={doc}
-        onGoToPage={props.onScrollTarget}
-        onClose={props.onCloseDocked}
-      />
-    );
-  } else if (props.docked) {
-    // Panels still to come keep an empty frame the user can close.
-    rightRail = <RailPanel title={toolName(props.docked.toolId)} onClose={props.onCloseDocked} />;
   } else if (props.thumbsOpen) {
     rightRail = (
       <PagesPane
@@ -173,16 +127,6 @@ export function DocumentView(props: DocumentViewProps) {
       </button>
     );
   }
-
-  const pageSurface: PageSurfaceProps = {
-    doc,
-    zoom: props.zoom,
-    scrollTarget: props.scrollTarget,
-    onScrollTarget: props.onScrollTarget,
-    onCurrentPage: props.onCurrentPage,
-    onPageCount: props.onPageCount,
-    onClose: props.onCloseSurface,
-  };
 
   return (
     <div className="document-view">
@@ -220,57 +164,19 @@ export function DocumentView(props: DocumentViewProps) {
             onToggle={props.onToggleRail}
           />
         </div>
-        {props.surface?.kind === 'rotate-editor' ? (
-          <RotateEditor
-            key={`${doc.id}:${doc.rev}`}
+        {props.surface ? (
+          <OpenToolSurface
+            open={props.surface}
             doc={doc}
-            zoom={props.zoom}
-            onClose={props.onCloseSurface}
-          />
-        ) : props.surface?.kind === 'organize-editor' ? (
-          <OrganizeEditor
-            key={`${doc.id}:${doc.rev}`}
-            doc={doc}
-            zoom={props.zoom}
-            onClose={props.onCloseSurface}
-          />
-        ) : props.surface?.kind === 'reading-mode' ? (
-          <ReadingMode
-            key={`${doc.id}:${doc.rev}`}
-            doc={doc}
-            zoom={props.zoom}
-            onExit={props.onCloseSurface}
-          />
-        ) : props.surface?.kind === 'crop-editor' ? (
-          <CropEditor key={`${doc.id}:${doc.rev}`} {...pageSurface} />
-        ) : props.surface?.kind === 'form-filler' ? (
-          // Keyed by document, not revision: undo or redo keeps the filler, which reads the new
-          // version itself.
-          <FormFiller key={doc.id} {...pageSurface} />
-        ) : props.surface?.kind === 'text-editor' ? (
-          // Keyed by document: the editor reads its own saves anew rather than starting over.
-          <TextEditor
-            key={doc.id}
-            {...pageSurface}
-            onMarkup={props.onMarkup}
-            onStaysOpenFor={props.onSurfaceStaysOpenFor}
-          />
-        ) : props.surface?.kind === 'markup-editor' ? (
-          <MarkupEditor
-            // The same key across mode changes: picking another markup tool keeps the items.
-            key={`${doc.id}:${doc.rev}`}
-            doc={doc}
-            mode={props.surface.mode}
             zoom={props.zoom}
             scrollTarget={props.scrollTarget}
             onScrollTarget={props.onScrollTarget}
             onCurrentPage={props.onCurrentPage}
             onPageCount={props.onPageCount}
-            onExit={props.onCloseSurface}
-            onEditText={props.surface.mode === 'edit' ? props.onEditText : undefined}
+            onClose={props.onCloseSurface}
+            onStaysOpenFor={props.onSurfaceStaysOpenFor}
+            onHandOver={props.onHandOverSurface}
           />
-        ) : props.surface ? (
-          <SurfaceFrame title={toolName(props.surface.toolId)} onClose={props.onCloseSurface} />
         ) : (
           <>
             <div className="plain-view">
@@ -334,5 +240,25 @@ export function DocumentView(props: DocumentViewProps) {
         )}
       </div>
     </div>
+  );
+}
+
+interface OpenToolSurfaceProps extends Omit<ToolSurfaceProps, 'toolId' | 'onHandOver'> {
+  open: OpenSurface;
+  onHandOver(): void;
+}
+
+/** The surface a tool named, keyed so that it lives as long as its descriptor says. */
+function OpenToolSurface({ open, onHandOver, ...props }: OpenToolSurfaceProps) {
+  const { surface, toolId } = open;
+  const { doc } = props;
+  const Surface = surface.Surface;
+  return (
+    <Surface
+      key={surface.keyedBy === 'document' ? doc.id : `${doc.id}:${doc.rev}`}
+      {...props}
+      toolId={toolId}
+      onHandOver={surface.handOver ? onHandOver : undefined}
+    />
   );
 }

@@ -1,25 +1,26 @@
-import { TOOL_PAGES } from '../../pdfops/pages/toolPages';
+import type { HomeTool } from '../../tools/descriptor';
 import { useDocument } from '../store';
-import { findTool } from '../tools';
 
 export interface ToolPageProps {
-  toolId: string;
+  tool: HomeTool;
   onBack(): void;
 }
 
 /** A tool that makes a new file: its own page while no document is active. */
-export function ToolPage({ toolId, onBack }: ToolPageProps) {
+export function ToolPage({ tool, onBack }: ToolPageProps) {
   const { openFile } = useDocument();
-  const Body = TOOL_PAGES[toolId];
+  const Body = tool.page;
   return (
     <div className="tool-page">
       <div className="tool-page-bar">
         <button type="button" className="button" onClick={onBack}>
           ← Back to home
         </button>
-        <h1>{findTool(toolId)?.name ?? toolId}</h1>
+        <h1>{tool.name}</h1>
       </div>
-      <div className="tool-page-body">{Body && <Body openResult={openFile} />}</div>
+      <div className="tool-page-body">
+        <Body openResult={openFile} />
+      </div>
     </div>
   );
 }

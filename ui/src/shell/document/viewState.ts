@@ -1,5 +1,5 @@
-import type { MarkupMode, RailGroup, ToolSurface } from '../tools';
-import type { DockPanel } from '../tools';
+import type { ToolDescriptor, ToolId, ToolPanel, ToolSurface } from '../../tools/descriptor';
+import type { RailGroup } from '../tools/lists';
 
 export const ZOOM_MIN = 0.25;
 export const ZOOM_MAX = 4;
@@ -30,44 +30,43 @@ export function pageIndicator(currentPage: number, pageCount: number): string {
  * A full-width tool surface open in the document view, with the tool that opened it. A surface
  * may stay open over the revision its own save installs, whose bytes are `staysOpenFor`.
  */
-export type OpenSurface =
-  | { readonly kind: ToolSurface; readonly toolId: string; readonly staysOpenFor?: number }
-  | { readonly kind: 'markup-editor'; readonly toolId: string; readonly mode: MarkupMode };
+export interface OpenSurface {
+  readonly toolId: ToolId;
+  readonly surface: ToolSurface;
+  readonly staysOpenFor?: number;
+}
 
-/**
- * The surface as it stands once the document's bytes became `bytesId`: reading mode and the form
- * filler follow the document as it changes; the text editor stays over its own save, which it
- * reads anew; every other surface closes.
- */
+/** The surface as it stands once the document's bytes became `bytesId`. */
 export function surfaceAfterRevision(
-  surface: OpenSurface | null,
+  open: OpenSurface | null,
   bytesId: number | null,
 ): OpenSurface | null {
-  if (surface?.kind === 'reading-mode' || surface?.kind === 'form-filler') return surface;
-  if (surface?.kind === 'text-editor' && bytesId !== null && surface.staysOpenFor === bytesId) {
-    return { kind: surface.kind, toolId: surface.toolId };
+  if (!open) return null;
+  switch (open.surface.afterRevision) {
+    case 'follows':
+      return open;
+    case 'stays-over-own-save':
+      return bytesId !== null && open.staysOpenFor === bytesId
+        ? { toolId: open.toolId, surface: open.surface }
+        : null;
+    case 'closes':
+      return null;
   }
-  return null;
 }
 
 /** Surfaces while which the undo and redo buttons stand aside: they keep their own history. */
-export function hidesHistoryButtons(surface: OpenSurface | null): boolean {
-  return (
-    surface !== null &&
-    ['markup-editor', 'text-editor', 'organize-editor', 'rotate-editor', 'crop-editor'].includes(
-      surface.kind,
-    )
-  );
+export function hidesHistoryButtons(open: OpenSurface | null): boolean {
+  return open?.surface.ownHistory ?? false;
 }
 
 /** Surfaces that draw on pages in place of the viewer: find does not apply to them. */
-export function isEditorSurface(surface: OpenSurface | null): boolean {
-  return surface !== null && surface.kind !== 'reading-mode';
+export function isEditorSurface(open: OpenSurface | null): boolean {
+  return open?.surface.drawsOnPages ?? false;
 }
 
 export interface DockedTool {
-  readonly toolId: string;
-  readonly panel: DockPanel;
+  readonly tool: ToolDescriptor;
+  readonly panel: ToolPanel;
   /**
    * The blob of a revision the docked tool installed itself and stays open over, to report on
    * it; any other revision closes the dock.
@@ -81,35 +80,23 @@ export function dockAfterRevision(
   bytesId: number | null,
 ): DockedTool | null {
   if (docked?.staysOpenFor === undefined || docked.staysOpenFor !== bytesId) return null;
-  return { toolId: docked.toolId, panel: docked.panel };
+  return { tool: docked.tool, panel: docked.panel };
 }
 
 export interface OneClickRun {
-  readonly toolId: string;
+  readonly toolId: ToolId;
   /** The sentence shown when the run failed; null while it runs. */
   readonly error: string | null;
 }
 
 /** The tool the rail highlights: the one whose work is open. */
 export function highlightedTool(
-  surface: OpenSurface | null,
+  open: OpenSurface | null,
   docked: DockedTool | null,
   oneClick: OneClickRun | null,
-): string | null {
-  if (surface) {
-    switch (surface.kind) {
-      case 'reading-mode':
-      case 'form-filler':
-        return null;
-      case 'text-editor':
-        return 'edit-pdf';
-      case 'markup-editor':
-        return `${surface.mode}-pdf`;
-      default:
-        return surface.toolId;
-    }
-  }
-  return docked?.toolId ?? oneClick?.toolId ?? null;
+): ToolId | null {
+  if (open) return open.surface.highlightsTool ? open.toolId : null;
+  return docked?.tool.id ?? oneClick?.toolId ?? null;
 }
 
 export const INITIAL_RAIL_TAB: RailGroup = 'All tools';

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import { useDrive } from '../../cloud/drive/useDrive';
 import { useDocument } from '../store';
-import { AllToolsView, TOOLS } from '../tools';
+import { AllToolsView, TOOLS, type ToolId } from '../tools';
 import { Note } from '../widgets';
 import { DriveCard } from './DriveCard';
 import { DriveView } from './DriveView';
@@ -14,7 +14,7 @@ import './home.css';
 
 export interface HomeScreenProps {
   /** A tool card or suggestion was chosen: record it and open its page or ask for a PDF. */
-  onStartTool(toolId: string): void;
+  onStartTool(toolId: ToolId): void;
   /** The "Open a PDF" card: the open dialog for one PDF. */
   onOpenDialog(): void;
   /** Opens the sign-in dialog; without it the drive offers no "Sign in" button. */

@@ -1,11 +1,11 @@
-import { ToolSuggestions } from '../tools';
+import { ToolSuggestions, type ToolId } from '../tools';
 import { DocumentIcon } from './homeIcons';
 import './home.css';
 
 interface ToolsYouUseCardProps {
   toolCount: number;
   onShowAllTools(): void;
-  onStartTool(toolId: string): void;
+  onStartTool(toolId: ToolId): void;
   onOpenDialog(): void;
 }
 

@@ -1,11 +1,13 @@
 import { useState } from 'react';
-import { filterToolSections, TOOLS, type ToolFilter } from './registry';
+import type { ToolId } from '../../tools/descriptor';
+import { TOOLS } from '../../tools/registry';
+import { filterToolSections, type ToolFilter } from './lists';
 import { ToolCard } from './ToolCard';
 import './tools.css';
 
 export interface AllToolsViewProps {
   /** Called with the id of the card the user chose. */
-  onPick: (toolId: string) => void;
+  onPick: (toolId: ToolId) => void;
 }
 
 const CHIPS: readonly { filter: ToolFilter; label: string }[] = [

@@ -1,11 +1,11 @@
 import { useId } from 'react';
-import type { ToolDescriptor } from './registry';
+import type { ToolDescriptor, ToolId } from '../../tools/descriptor';
 import { ToolIcon } from './ToolIcon';
 import './tools.css';
 
 export interface ToolCardProps {
   tool: ToolDescriptor;
-  onPick: (toolId: string) => void;
+  onPick: (toolId: ToolId) => void;
 }
 
 /** One tool in the home screen's tools view: named by the tool, described by its blurb. */

@@ -1,6 +1,6 @@
 import { cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { RailGroup } from './registry';
+import type { RailGroup } from './lists';
 import { ToolGroupTabs } from './ToolGroupTabs';
 
 afterEach(cleanup);

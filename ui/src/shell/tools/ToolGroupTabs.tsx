@@ -1,5 +1,5 @@
 import { useRef, type KeyboardEvent } from 'react';
-import { RAIL_GROUPS, type RailGroup } from './registry';
+import { RAIL_GROUPS, type RailGroup } from './lists';
 import './tools.css';
 
 export interface ToolGroupTabsProps {

@@ -1,7 +1,7 @@
 import { cleanup, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 import { letterMetrics, toolIconOf } from './glyphs';
-import { TOOLS } from './registry';
+import { TOOLS } from '../../tools/registry';
 import { ToolIcon } from './ToolIcon';
 
 afterEach(cleanup);

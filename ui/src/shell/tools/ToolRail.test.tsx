@@ -1,7 +1,8 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { NO_FORM_FIELDS_REASON } from './availability';
-import type { RailGroup } from './registry';
+import type { ToolId } from '../../tools/descriptor';
+import type { RailGroup } from './lists';
 import { deferred, freshBlob, installFakeHost, type FakeHost } from './testHost';
 import { ToolRail, type ToolRailProps } from './ToolRail';
 
@@ -14,7 +15,7 @@ beforeEach(() => {
 afterEach(cleanup);
 
 function renderRail(props: Partial<ToolRailProps> = {}) {
-  const onPick = vi.fn<(toolId: string) => void>();
+  const onPick = vi.fn<(toolId: ToolId) => void>();
   const onToggle = vi.fn<() => void>();
   const all: ToolRailProps = {
     group: 'All tools',
@@ -71,7 +72,7 @@ describe('ToolRail', () => {
     ]);
   });
 
-  it('highlights the tool whose work is open, an alias included', () => {
+  it('highlights the tool whose work is open', () => {
     const { rerender } = renderRail({ group: 'Edit & sign', activeToolId: 'sign-pdf' });
     const current = () =>
       screen
@@ -79,7 +80,7 @@ describe('ToolRail', () => {
         .filter((button) => button.getAttribute('aria-current') === 'true')
         .map((button) => button.textContent);
     expect(current()).toEqual(['Fill & sign']);
-    rerender({ activeToolId: 'edit-text' });
+    rerender({ activeToolId: 'edit-pdf' });
     expect(current()).toEqual(['Edit PDF']);
     rerender({ activeToolId: null });
     expect(current()).toEqual([]);

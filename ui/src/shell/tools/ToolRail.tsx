@@ -1,6 +1,7 @@
 import type { BlobHandle } from '../../bridge';
 import { useUnavailableTools } from './availability';
-import { findTool, railSections, type RailGroup } from './registry';
+import type { ToolId } from '../../tools/descriptor';
+import { railSections, type RailGroup } from './lists';
 import { ToolIcon } from './ToolIcon';
 import './tools.css';
 
@@ -10,8 +11,8 @@ export interface ToolRailProps {
   /** The active document's bytes; some tools depend on what the document contains. */
   bytes: BlobHandle | null | undefined;
   /** The tool whose work is open, highlighted in the list. */
-  activeToolId?: string | null;
-  onPick: (toolId: string) => void;
+  activeToolId?: ToolId | null;
+  onPick: (toolId: ToolId) => void;
   /** Expanded, or collapsed to a narrow strip. */
   open: boolean;
   onToggle: () => void;
@@ -20,7 +21,6 @@ export interface ToolRailProps {
 /** The document view's list of tools for the current tab, or the strip that brings it back. */
 export function ToolRail({ group, bytes, activeToolId, onPick, open, onToggle }: ToolRailProps) {
   const unavailable = useUnavailableTools(bytes);
-  const activeId = activeToolId ? findTool(activeToolId)?.id : undefined;
 
   if (!open) {
     return (
@@ -57,7 +57,7 @@ export function ToolRail({ group, bytes, activeToolId, onPick, open, onToggle }:
             <ul className="tool-rail-list">
               {section.tools.map((tool) => {
                 const reason = unavailable.get(tool.id);
-                const active = tool.id === activeId;
+                const active = tool.id === activeToolId;
                 return (
                   <li key={tool.id}>
                     <button

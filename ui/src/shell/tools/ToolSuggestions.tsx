@@ -1,12 +1,13 @@
 import { useId } from 'react';
+import type { ToolId } from '../../tools/descriptor';
 import { useToolRecents } from './recents';
-import { suggestedTools } from './registry';
+import { suggestedTools } from './lists';
 import { ToolIcon } from './ToolIcon';
 import './tools.css';
 
 export interface ToolSuggestionsProps {
   /** Called with the id of the tool the user chose to start. */
-  onPick: (toolId: string) => void;
+  onPick: (toolId: ToolId) => void;
 }
 
 // Four are worked out so the card can grow without changing the rule; two fit beside the

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { invokeEngine, type BlobHandle } from '../../bridge';
-import type { ToolId } from './registry';
+import type { ToolId } from '../../tools/descriptor';
 
 export const NO_FORM_FIELDS_REASON =
   'This PDF has no interactive form fields. Use Fill & sign to add text or a signature on top of the page.';

@@ -1,7 +1,8 @@
 // Line drawings of the tool icons on a 24-unit grid. The icon frame supplies the stroke (1.75
 // units, round caps and joins, no fill), so these are bare shapes.
 import type { ReactElement } from 'react';
-import { findTool } from './registry';
+import type { ToolId } from '../../tools/descriptor';
+import { findTool } from '../../tools/registry';
 
 export const GLYPH_KEYS = [
   'document',
@@ -42,7 +43,7 @@ export type ToolIconKind =
   | { readonly kind: 'glyph'; readonly glyph: GlyphKey };
 
 // Conversions read best as the file type they produce or consume.
-const LETTERS: Readonly<Record<string, string>> = {
+const LETTERS: Partial<Readonly<Record<ToolId, string>>> = {
   'pdf-to-word': 'W',
   'word-to-pdf': 'W',
   'pdf-to-excel': 'X',
@@ -54,7 +55,7 @@ const LETTERS: Readonly<Record<string, string>> = {
   'pdf-to-png': 'PNG',
 };
 
-const GLYPH_OF_TOOL: Readonly<Record<string, GlyphKey>> = {
+const GLYPH_OF_TOOL: Partial<Readonly<Record<ToolId, GlyphKey>>> = {
   'merge-pdf': 'merge',
   'split-pdf': 'split',
   'organize-pdf': 'organize',
@@ -88,10 +89,11 @@ const GLYPH_OF_TOOL: Readonly<Record<string, GlyphKey>> = {
 /** What a tool's icon shows; any id that is not a tool gets the plain document. */
 export function toolIconOf(id: string): ToolIconKind {
   // Through the lookup so that aliases draw like the tool they stand for.
-  const toolId = findTool(id)?.id ?? id;
-  const letters = LETTERS[toolId];
+  const tool = findTool(id);
+  if (!tool) return { kind: 'glyph', glyph: 'document' };
+  const letters = LETTERS[tool.id];
   if (letters !== undefined) return { kind: 'letters', letters };
-  return { kind: 'glyph', glyph: GLYPH_OF_TOOL[toolId] ?? 'document' };
+  return { kind: 'glyph', glyph: GLYPH_OF_TOOL[tool.id] ?? 'document' };
 }
 
 /** Letter size and baseline inside the document outline: longer labels get smaller type. */

@@ -6,7 +6,7 @@ import {
   toolRecentsOf,
   withRecentTool,
 } from './recents';
-import { TOOLS } from './registry';
+import { TOOLS } from '../../tools/registry';
 import { installFakeHost, type FakeHost } from './testHost';
 
 describe('withRecentTool', () => {

@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
 import { mergeClientSettings, readClientSettings, type ClientSettings } from '../../bridge';
-import { findTool } from './registry';
+import { findTool } from '../../tools/registry';
 
 export const TOOL_RECENTS_LIMIT = 12;
 

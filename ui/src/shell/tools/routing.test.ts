@@ -1,8 +1,30 @@
 import { describe, expect, it } from 'vitest';
-import { railTools, TOOLS } from './registry';
-import { opensToolPage, surfaceFor } from './routing';
+import { markupModeOf } from '../../editors/markup/surface';
+import type { RoutingContext } from '../../tools/descriptor';
+import { findTool, TOOLS } from '../../tools/registry';
+import { railTools } from './lists';
+import { surfaceFor } from './routing';
 
 const offline = { signedIn: false, online: false };
+
+/** Where a tool opens, by the names of its surface or panel (and the markup editor's mode). */
+function routeOf(toolId: string, context: RoutingContext) {
+  const tool = findTool(toolId);
+  const opening = surfaceFor(toolId, context);
+  if (!tool || !opening) return null;
+  switch (opening.place) {
+    case 'surface': {
+      const { name } = opening.surface;
+      return name === 'markup-editor'
+        ? { place: 'surface', surface: name, mode: markupModeOf(tool.id) }
+        : { place: 'surface', surface: name };
+    }
+    case 'dock':
+      return { place: 'dock', panel: opening.panel.name };
+    case 'one-click':
+      return { place: 'one-click' };
+  }
+}
 
 describe('surfaceFor', () => {
   it.each([
@@ -25,7 +47,7 @@ describe('surfaceFor', () => {
     ['watermark-pdf', { place: 'dock', panel: 'tool-dock' }],
     ['remove-metadata', { place: 'dock', panel: 'tool-dock' }],
   ])('opens %s in %o', (id, route) => {
-    expect(surfaceFor(id, offline)).toEqual(route);
+    expect(routeOf(id, offline)).toEqual(route);
   });
 
   it.each([
@@ -42,15 +64,15 @@ describe('surfaceFor', () => {
       { place: 'surface', surface: 'markup-editor', mode: 'edit' },
     ],
   ])('opens Edit PDF (and its alias) when %o in %o', (context, route) => {
-    expect(surfaceFor('edit-pdf', context)).toEqual(route);
-    expect(surfaceFor('edit-text', context)).toEqual(route);
+    expect(routeOf('edit-pdf', context)).toEqual(route);
+    expect(routeOf('edit-text', context)).toEqual(route);
   });
 
   it('sends exactly the plain local tools of the rail to the tool dock', () => {
     const docked = railTools('All tools')
       .filter((tool) => {
         const route = surfaceFor(tool.id, offline);
-        return route?.place === 'dock' && route.panel === 'tool-dock';
+        return route?.place === 'dock' && route.panel.name === 'tool-dock';
       })
       .map((tool) => tool.id);
     expect(docked).toEqual([
@@ -66,14 +88,16 @@ describe('surfaceFor', () => {
     ]);
   });
 
-  it('finds no route for an unknown id', () => {
+  it('finds no route for an unknown id, nor for a tool of the home screen', () => {
     expect(surfaceFor('no-such-tool', offline)).toBeNull();
+    expect(surfaceFor('images-to-pdf', offline)).toBeNull();
   });
+
 });
 
-describe('opensToolPage', () => {
-  it('holds for the file-making tools only', () => {
-    expect(TOOLS.filter((tool) => opensToolPage(tool.id)).map((tool) => tool.id)).toEqual([
+describe('tool pages', () => {
+  it('are opened by the file-making tools only, which live on the home screen', () => {
+    expect(TOOLS.filter((tool) => tool.placement === 'home').map((tool) => tool.id)).toEqual([
       'batch',
       'images-to-pdf',
       'scan-to-pdf',
@@ -81,7 +105,6 @@ describe('opensToolPage', () => {
       'excel-to-pdf',
       'powerpoint-to-pdf',
     ]);
-    expect(opensToolPage('no-such-tool')).toBe(false);
-    expect(opensToolPage('edit-text')).toBe(false);
+    expect(findTool('edit-text')?.placement).toBe('rail');
   });
 });

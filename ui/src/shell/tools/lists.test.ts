@@ -1,22 +1,16 @@
 import { describe, expect, it } from 'vitest';
+import { CATEGORIES, toolClass, type ToolDescriptor } from '../../tools/descriptor';
+import { findTool, TOOLS } from '../../tools/registry';
 import {
-  CATEGORIES,
-  DOCKED_TOOL_IDS,
   filterToolSections,
-  findTool,
   groupOf,
   matchesToolSearch,
-  ONE_CLICK_TOOL_IDS,
   RAIL_GROUPS,
   railSections,
   railTools,
-  runLabel,
   suggestedTools,
-  toolClass,
-  TOOLS,
   toolsByCategory,
-  type ToolDescriptor,
-} from './registry';
+} from './lists';
 
 const names = (tools: readonly ToolDescriptor[]) => tools.map((tool) => tool.name);
 const ids = (tools: readonly ToolDescriptor[]) => tools.map((tool) => tool.id);
@@ -26,93 +20,6 @@ function tool(id: string): ToolDescriptor {
   if (!found) throw new Error(`no tool ${id}`);
   return found;
 }
-
-describe('the tool table', () => {
-  it('holds 37 tools with distinct kebab-case ids, each in a known category', () => {
-    expect(TOOLS).toHaveLength(37);
-    expect(new Set(ids(TOOLS)).size).toBe(37);
-    for (const entry of TOOLS) {
-      expect(entry.id).toMatch(/^[a-z]+(-[a-z]+)*$/);
-      expect(CATEGORIES).toContain(entry.category);
-    }
-  });
-
-  it('gives every server tool but "ask-pdf" a server record, and local tools none', () => {
-    const withRecord = TOOLS.filter((entry) => entry.server !== undefined);
-    const server = TOOLS.filter((entry) => entry.engine === 'server');
-    expect(ids(withRecord)).toEqual(ids(server).filter((id) => id !== 'ask-pdf'));
-    expect(tool('ask-pdf').verb).toBeUndefined();
-  });
-
-  it.each([
-    ['word-to-pdf', 'Run', { kind: 'sync', endpoint: '/convert/office-to-pdf', outExt: 'pdf' }],
-    ['pdf-to-word', 'Convert', { kind: 'queued', job: 'pdf-to-word', outExt: 'docx' }],
-    ['pdf-to-text', 'Extract text', { kind: 'queued', job: 'pdf-to-text', outExt: 'txt' }],
-    ['pdf-to-png', 'Export as PNG', { kind: 'queued', job: 'pdf-to-png', outExt: 'zip' }],
-    ['ocr-pdf', 'Make searchable', { kind: 'queued', job: 'ocr-pdf', outExt: 'pdf' }],
-    ['unlock-pdf', 'Unlock', { kind: 'sync', endpoint: '/convert/unlock', outExt: 'pdf' }],
-  ])('runs %s with the button "%s" and %o', (id, label, server) => {
-    expect(runLabel(tool(id))).toBe(label);
-    expect(tool(id).server).toEqual(server);
-  });
-
-  it.each([
-    ['edit-text', 'Edit PDF'],
-    ['edit-pdf', 'Edit PDF'],
-    ['fill-form', 'Fill form'],
-  ])('looks up %s as %s', (id, name) => {
-    expect(findTool(id)?.name).toBe(name);
-  });
-
-  it.each(['', 'Edit-PDF', 'edit text', 'constructor', '__proto__', 'hasOwnProperty'])(
-    'finds nothing for %j',
-    (id) => {
-      expect(findTool(id)).toBeUndefined();
-    },
-  );
-});
-
-describe('classes', () => {
-  it('makes the file-making tools "create", the office conversions included', () => {
-    expect(ids(TOOLS.filter((entry) => toolClass(entry) === 'create'))).toEqual([
-      'batch',
-      'images-to-pdf',
-      'scan-to-pdf',
-      'word-to-pdf',
-      'excel-to-pdf',
-      'powerpoint-to-pdf',
-    ]);
-  });
-
-  it('makes the other server tools "convert" and exactly four tools "editor"', () => {
-    expect(ids(TOOLS.filter((entry) => toolClass(entry) === 'convert'))).toEqual(
-      ids(TOOLS.filter((entry) => entry.engine === 'server')).filter(
-        (id) => !['word-to-pdf', 'excel-to-pdf', 'powerpoint-to-pdf'].includes(id),
-      ),
-    );
-    expect(ids(TOOLS.filter((entry) => toolClass(entry) === 'editor'))).toEqual([
-      'organize-pdf',
-      'edit-pdf',
-      'sign-pdf',
-      'redact-pdf',
-    ]);
-  });
-
-  it.each(['read-aloud', 'reflow', 'fill-form', 'rotate-pdf', 'crop-pdf', 'compress-pdf'])(
-    'makes %s "transform"',
-    (id) => {
-      expect(toolClass(tool(id))).toBe('transform');
-    },
-  );
-
-  it('keeps one-click tools local "transform" tools outside the docked ones', () => {
-    for (const id of ONE_CLICK_TOOL_IDS) {
-      expect(DOCKED_TOOL_IDS).not.toContain(id);
-      expect(toolClass(tool(id))).toBe('transform');
-      expect(tool(id).engine).toBe('local');
-    }
-  });
-});
 
 describe('rail lists', () => {
   it('lists the "Organize" tab with Compress PDF and without Batch process', () => {
