@@ -11,7 +11,8 @@ export function renderToolPanel(
   props: Partial<Omit<ToolPanelProps, 'tool' | 'doc'>> = {},
 ) {
   const tool = toolById(toolId);
-  const opening = tool.placement === 'rail' ? openingOf(tool, { signedIn: false, online: false }) : null;
+  const opening =
+    tool.placement === 'rail' ? openingOf(tool, { signedIn: false, online: false }) : null;
   if (opening?.place !== 'dock') throw new Error(`${toolId} has no rail panel`);
   const { Panel } = opening.panel;
   const element = (shown: DocumentRecord) => (

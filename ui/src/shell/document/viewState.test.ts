@@ -67,7 +67,13 @@ describe('rail highlight', () => {
     ['reading mode', opened('reflow'), null, null, null],
     ['the form filler', opened('fill-form'), null, null, null],
     ['a docked tool', null, docked('merge-pdf'), null, 'merge-pdf'],
-    ['a one-click run', null, null, { toolId: 'reverse-pages', error: null } as const, 'reverse-pages'],
+    [
+      'a one-click run',
+      null,
+      null,
+      { toolId: 'reverse-pages', error: null } as const,
+      'reverse-pages',
+    ],
     ['nothing open', null, null, null, null],
   ])('%s → %s', (_name, surface, dock, oneClick, expected) => {
     expect(highlightedTool(surface, dock, oneClick)).toBe(expected);

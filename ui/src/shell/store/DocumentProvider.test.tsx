@@ -12,23 +12,12 @@ import {
   type DocumentContextValue,
 } from './index';
 
-vi.mock('../../bridge', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../../bridge')>()),
-  readPdfBlob: vi.fn(),
-  putBlob: vi.fn(),
-  releaseBlob: vi.fn(),
-  saveBlobHandleAs: vi.fn(),
-  pickPdfPath: vi.fn(),
-  getStartupFile: vi.fn(),
-  destroyWindow: vi.fn(),
-  invokeEngine: vi.fn(),
-  readClientSettings: vi.fn(),
-  mergeClientSettings: vi.fn(),
-}));
-vi.mock('../rendering', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../rendering')>()),
-  openDocumentRenderer: vi.fn(),
-}));
+vi.mock('../../bridge', (original) =>
+  import('./fakeHostModules').then((m) => m.bridgeModule(original)),
+);
+vi.mock('../rendering', (original) =>
+  import('./fakeHostModules').then((m) => m.renderingModule(original)),
+);
 
 let host: FakeHost;
 let current: DocumentContextValue;

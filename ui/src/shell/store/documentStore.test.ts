@@ -11,23 +11,12 @@ import {
 import { installFakeHost, type FakeHost } from './fakeHost';
 import type { RecentFile } from './recents';
 
-vi.mock('../../bridge', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../../bridge')>()),
-  readPdfBlob: vi.fn(),
-  putBlob: vi.fn(),
-  releaseBlob: vi.fn(),
-  saveBlobHandleAs: vi.fn(),
-  pickPdfPath: vi.fn(),
-  getStartupFile: vi.fn(),
-  destroyWindow: vi.fn(),
-  invokeEngine: vi.fn(),
-  readClientSettings: vi.fn(),
-  mergeClientSettings: vi.fn(),
-}));
-vi.mock('../rendering', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../rendering')>()),
-  openDocumentRenderer: vi.fn(),
-}));
+vi.mock('../../bridge', (original) =>
+  import('./fakeHostModules').then((m) => m.bridgeModule(original)),
+);
+vi.mock('../rendering', (original) =>
+  import('./fakeHostModules').then((m) => m.renderingModule(original)),
+);
 
 let host: FakeHost;
 let store: DocumentStore;

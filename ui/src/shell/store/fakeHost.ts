@@ -1,9 +1,6 @@
 // Test support: an in-memory host behind the mocked bridge and rendering modules. A test file
-// mocks these with vi.mock (the factories must sit in the test file itself):
-//   '../../bridge': readPdfBlob, putBlob, releaseBlob, saveBlobHandleAs, pickPdfPath,
-//     getStartupFile, destroyWindow, invokeEngine, readClientSettings, mergeClientSettings;
-//   '../rendering': openDocumentRenderer;
-// and calls `installFakeHost()` before each test.
+// mocks these with the factories of fakeHostModules.ts and calls `installFakeHost()` before each
+// test.
 import { vi } from 'vitest';
 import * as bridge from '../../bridge';
 import type { BlobHandle, ClientSettings } from '../../bridge';

@@ -4,23 +4,12 @@ import { installFakeHost, type FakeHost } from '../store/fakeHost';
 import { DocumentProvider, useDocument, type DocumentContextValue } from '../store';
 import { TabStrip } from './TabStrip';
 
-vi.mock('../../bridge', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../../bridge')>()),
-  readPdfBlob: vi.fn(),
-  putBlob: vi.fn(),
-  releaseBlob: vi.fn(),
-  saveBlobHandleAs: vi.fn(),
-  pickPdfPath: vi.fn(),
-  getStartupFile: vi.fn(),
-  destroyWindow: vi.fn(),
-  invokeEngine: vi.fn(),
-  readClientSettings: vi.fn(),
-  mergeClientSettings: vi.fn(),
-}));
-vi.mock('../rendering', async (importOriginal) => ({
-  ...(await importOriginal<typeof import('../rendering')>()),
-  openDocumentRenderer: vi.fn(),
-}));
+vi.mock('../../bridge', (original) =>
+  import('../store/fakeHostModules').then((m) => m.bridgeModule(original)),
+);
+vi.mock('../rendering', (original) =>
+  import('../store/fakeHostModules').then((m) => m.renderingModule(original)),
+);
 
 let host: FakeHost;
 let store: DocumentContextValue;

@@ -92,7 +92,6 @@ describe('surfaceFor', () => {
     expect(surfaceFor('no-such-tool', offline)).toBeNull();
     expect(surfaceFor('images-to-pdf', offline)).toBeNull();
   });
-
 });
 
 describe('tool pages', () => {

@@ -10,4 +10,3 @@ export function surfaceFor(toolId: string, context: RoutingContext): ToolOpening
   const tool = findTool(toolId);
   return tool?.placement === 'rail' ? openingOf(tool, context) : null;
 }
-
