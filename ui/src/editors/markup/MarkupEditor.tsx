@@ -6,6 +6,7 @@ import { useDocument, type DocumentRecord } from '../../shell/store';
 import type { MarkupMode } from './items';
 import { PageViewer } from '../../shell/viewer';
 import { useBusy } from '../../shell/widgets';
+import { useResultGuard } from '../../pdfops/dock/useResultGuard';
 import {
   REDACTION_CHECK_FAILED,
   redactionBoxes,
@@ -54,21 +55,13 @@ function typingInField(): boolean {
  */
 export function MarkupEditor(props: MarkupEditorProps) {
   const { doc, mode, onExit } = props;
-  const { replace, activeId } = useDocument();
+  const { replace } = useDocument();
   const [state, dispatch] = useReducer(editorReducer, mode, initialEditorState);
   const [busy, runBusy] = useBusy();
   const [error, setError] = useState<string | null>(null);
   const [signature, setSignature] = useState<string | null>(null);
   const [startPicture, setStartPicture] = useState<string | null>(null);
-  const alive = useRef(true);
-  const active = useRef(activeId);
-  active.current = activeId;
-  useEffect(() => {
-    alive.current = true;
-    return () => {
-      alive.current = false;
-    };
-  }, []);
+  const { mounted: alive, claim } = useResultGuard(doc.id);
 
   const shownMode = useRef(mode);
   useEffect(() => {
@@ -112,10 +105,7 @@ export function MarkupEditor(props: MarkupEditorProps) {
 
   /** Installs the result unless the user has left this document meanwhile. */
   const install = async (result: BlobHandle) => {
-    if (!alive.current || active.current !== doc.id) {
-      await releaseBlob(result).catch(logFailure);
-      return;
-    }
+    if (!(await claim(result))) return;
     await replace(result);
     onExit();
   };

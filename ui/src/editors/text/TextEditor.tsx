@@ -1,13 +1,12 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent } from 'react';
 import { logFailure } from '../../bridge';
-import { releaseBlob } from '../../bridge/blobs';
 import { useOnline } from '../../shell/hooks';
 import { userMessage } from '../../shell/messages';
 import { useDocument } from '../../shell/store';
 import { useBusy } from '../../shell/widgets';
 import { SurfaceViewer } from '../../pdfops/dock/SurfaceViewer';
 import type { PageSurfaceProps } from '../../tools/descriptor';
-import { useMounted } from '../../pdfops/dock/useMounted';
+import { useResultGuard } from '../../pdfops/dock/useResultGuard';
 import { applyTextEdits, fontsOfRecords } from './applyTextEdits';
 import { sampleBackground } from './background';
 import { SignInDialog, useSignedIn } from './cloud';
@@ -75,17 +74,15 @@ const sameRange = (a: EditingRange | null, b: EditingRange | null) =>
 export function TextEditor(props: TextEditorProps) {
   const { doc } = props;
   const measure = props.measure ?? measureWithCanvas;
-  const { replace, activeId } = useDocument();
+  const { replace } = useDocument();
   const online = useOnline();
   const signedIn = useSignedIn();
-  const mounted = useMounted();
+  const { mounted, claim } = useResultGuard(doc.id);
   const [saving, runSaving] = useBusy();
   const [signInOpen, setSignInOpen] = useState(false);
   const [session, setSession] = useState<Session>(FRESH);
   const latest = useRef(session);
   latest.current = session;
-  const active = useRef(activeId);
-  active.current = activeId;
 
   const renderer = useRef(doc.renderer);
   renderer.current = doc.renderer;
@@ -249,10 +246,7 @@ export function TextEditor(props: TextEditorProps) {
           records,
           fontsOfRecords(layout, fonts, records),
         );
-        if (!mounted.current || active.current !== doc.id) {
-          await releaseBlob(result).catch(logFailure);
-          return;
-        }
+        if (!(await claim(result))) return;
         props.onStaysOpenFor(result.id);
         await replace(result);
       } catch (failure) {

@@ -1,14 +1,12 @@
-import { useCallback, useRef, useState, type ComponentType } from 'react';
-import { releaseBlob } from '../../bridge/blobs';
+import { useCallback, useState, type ComponentType } from 'react';
 import { RailPanel } from '../../shell/document/RailPanel';
 import { userMessage } from '../../shell/messages';
 import { useDocument, type DocumentRecord } from '../../shell/store';
 import { Note, useBusy } from '../../shell/widgets';
 import { APPLY_FAILED } from './dockTools';
 import type { ApplyOptions, DockOperation, DockPanelProps } from './types';
-import { useMounted } from './useMounted';
+import { useResultGuard } from './useResultGuard';
 import './dock.css';
-import { logFailure } from '../../bridge';
 
 export interface ToolDockProps {
   /** The tool's name, as its descriptor gives it. */
@@ -25,13 +23,11 @@ export interface ToolDockProps {
 
 /** The right-hand frame in which a tool works on the open document, one run at a time. */
 export function ToolDock({ title, Body, footer, doc, onClose, onStaysOpenFor }: ToolDockProps) {
-  const { replace, activeId } = useDocument();
+  const { replace } = useDocument();
   const [busy, runBusy] = useBusy();
   const [error, setError] = useState<string | null>(null);
-  const mounted = useMounted();
-  // Read after an operation finishes, when the render that started it is long gone.
-  const active = useRef(activeId);
-  active.current = activeId;
+  const { id, bytes, name } = doc;
+  const { mounted, claim } = useResultGuard(id);
 
   const run = useCallback(
     async (work: () => Promise<void>, fallback: string): Promise<boolean> => {
@@ -48,10 +44,9 @@ export function ToolDock({ title, Body, footer, doc, onClose, onStaysOpenFor }: 
       });
       return finished === true;
     },
-    [runBusy],
+    [runBusy, mounted],
   );
 
-  const { id, bytes, name } = doc;
   const apply = useCallback(
     (operation: DockOperation, options?: ApplyOptions) =>
       run(async () => {
@@ -59,14 +54,11 @@ export function ToolDock({ title, Body, footer, doc, onClose, onStaysOpenFor }: 
         if (result === null) return;
         // Closing the dock, or bringing another document forward, gives up on the run: its
         // result must not land on whatever is showing now.
-        if (!mounted.current || active.current !== id) {
-          await releaseBlob(result).catch(logFailure);
-          return;
-        }
+        if (!(await claim(result))) return;
         if (options?.staysOpen) onStaysOpenFor?.(result.id);
         await replace(result);
       }, options?.failure ?? APPLY_FAILED),
-    [run, bytes, name, id, replace, onStaysOpenFor],
+    [run, bytes, name, claim, replace, onStaysOpenFor],
   );
 
   return (

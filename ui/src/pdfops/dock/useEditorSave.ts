@@ -1,10 +1,9 @@
-import { logFailure } from '../../bridge/ipc';
 import { useState } from 'react';
-import { releaseBlob, type BlobHandle } from '../../bridge/blobs';
+import type { BlobHandle } from '../../bridge/blobs';
 import { userMessage } from '../../shell/messages';
 import { useDocument, type DocumentRecord } from '../../shell/store';
 import { useBusy } from '../../shell/widgets';
-import { useMounted } from './useMounted';
+import { useResultGuard } from './useResultGuard';
 
 export interface EditorSave {
   busy: boolean;
@@ -20,23 +19,17 @@ export interface EditorSave {
 
 /** The "Save changes" of a full-page editor over `doc`, once at a time. */
 export function useEditorSave(doc: DocumentRecord, onClose: () => void): EditorSave {
-  const { replace, activeId } = useDocument();
+  const { replace } = useDocument();
   const [busy, runBusy] = useBusy();
   const [error, setError] = useState<string | null>(null);
-  const mounted = useMounted();
-  // Read when the build finishes, not when it started.
-  const [active] = useState(() => ({ current: activeId }));
-  active.current = activeId;
+  const { mounted, claim } = useResultGuard(doc.id);
 
   const save = (build: () => Promise<BlobHandle>, fallback: string) =>
     void runBusy(async () => {
       setError(null);
       try {
         const result = await build();
-        if (!mounted.current || active.current !== doc.id) {
-          await releaseBlob(result).catch(logFailure);
-          return;
-        }
+        if (!(await claim(result))) return;
         await replace(result);
         onClose();
       } catch (failure) {
