@@ -2,7 +2,7 @@ import { logFailure } from '../../bridge/ipc';
 import { useRef, useState } from 'react';
 import { readPdfBlob, releaseBlob } from '../../bridge/blobs';
 import { invoke } from '../../bridge/ipc';
-import { pickFolder, PDF_FILTER } from '../../bridge/dialogs';
+import { PDF_FILTER } from '../../bridge/dialogs';
 import { baseName, openFolderPath } from '../../bridge/files';
 import { userMessage } from '../../shell/messages';
 import {
@@ -18,7 +18,7 @@ import { clampDigits } from '../bates/batesLabel';
 import { counted } from '../dock/plural';
 import { useMounted } from '../dock/useMounted';
 import { ReplaceFilesDialog } from '../split/ReplaceFilesDialog';
-import { pathExists } from '../split/writeParts';
+import { askOutputFolder, existingPaths } from '../outputFolder';
 import {
   BATCH_OPERATIONS,
   batesNote,
@@ -126,19 +126,12 @@ export function BatchPage() {
   };
 
   const start = async () => {
-    let folder: string | null;
-    try {
-      folder = await pickFolder();
-    } catch (failure) {
-      logFailure(failure);
-      return;
-    }
+    const folder = await askOutputFolder();
     if (folder === null || !mounted.current) return;
     const outputs = outputPaths(files, operation, folder);
     let existing: string[];
     try {
-      const found = await Promise.all(outputs.map(pathExists));
-      existing = outputs.filter((_, index) => found[index]);
+      existing = await existingPaths(outputs);
     } catch (failure) {
       if (mounted.current) setError(userMessage(failure, BATCH_FAILED));
       return;

@@ -1,10 +1,10 @@
-import { useEffect, useMemo, useState } from 'react';
-import { BusyButton, LabelledField } from '../../shell/widgets';
-import { countPages, extractPages } from '../assembly';
+import { useMemo, useState } from 'react';
+import { BusyButton } from '../../shell/widgets';
+import { extractPages } from '../assembly';
+import { PageRangeField, usePageCount } from '../dock/PageRangeField';
 import { counted } from '../dock/plural';
 import type { DockPanelProps } from '../dock/types';
 import { pageListOutcome, type PageListMode } from './resultPages';
-import { logFailure } from '../../bridge';
 
 export interface PageListPanelProps extends DockPanelProps {
   mode: PageListMode;
@@ -12,21 +12,10 @@ export interface PageListPanelProps extends DockPanelProps {
 
 /** Keeps the pages typed (extract) or all the others (delete), as a new version of the document. */
 export function PageListPanel({ mode, doc, busy, apply }: PageListPanelProps) {
-  const [count, setCount] = useState<number | null>(null);
   const [text, setText] = useState('');
-
-  const pdf = doc.bytes;
-  useEffect(() => {
-    let live = true;
-    countPages(pdf).then((pages) => {
-      if (!live) return;
-      setCount(pages);
-      if (mode === 'extract') setText(`1-${pages}`);
-    }, logFailure);
-    return () => {
-      live = false;
-    };
-  }, [pdf, mode]);
+  const count = usePageCount(doc.bytes, (pages) => {
+    if (mode === 'extract') setText(`1-${pages}`);
+  });
 
   const { selected, result } = useMemo(
     () => pageListOutcome(mode, text, count),
@@ -40,15 +29,13 @@ export function PageListPanel({ mode, doc, busy, apply }: PageListPanelProps) {
 
   return (
     <div className="dock-panel">
-      <LabelledField label={count === null ? 'Pages' : `Pages (1-${count})`}>
-        <input
-          className="dock-input"
-          type="text"
-          placeholder="e.g. 1-3, 5, 8-10"
-          value={text}
-          onChange={(event) => setText(event.target.value)}
-        />
-      </LabelledField>
+      <PageRangeField
+        label="Pages"
+        count={count}
+        placeholder="e.g. 1-3, 5, 8-10"
+        value={text}
+        onChange={setText}
+      />
       {count !== null && (
         <p className="dock-line">{`${counted(result.length, 'page', 'pages')} in the result.`}</p>
       )}

@@ -1,5 +1,4 @@
-import { useEffect, useMemo, useState } from 'react';
-import { pickFolder } from '../../bridge/dialogs';
+import { useMemo, useState } from 'react';
 import { openFolderPath } from '../../bridge/files';
 import {
   BusyButton,
@@ -8,14 +7,15 @@ import {
   SegmentedControl,
   type SegmentOption,
 } from '../../shell/widgets';
-import { countPages } from '../assembly';
+import { PageRangeField, usePageCount } from '../dock/PageRangeField';
 import { counted } from '../dock/plural';
 import type { DockPanelProps } from '../dock/types';
 import { useMounted } from '../dock/useMounted';
 import { planSplit, type SplitMode } from '../pageLists';
 import { ReplaceFilesDialog } from './ReplaceFilesDialog';
 import { partPath } from './splitFiles';
-import { existingPaths, writeParts, type PartFile } from './writeParts';
+import { askOutputFolder, existingPaths } from '../outputFolder';
+import { writeParts, type PartFile } from './writeParts';
 import './split.css';
 import { logFailure } from '../../bridge';
 
@@ -27,14 +27,13 @@ const MODES: readonly SegmentOption<SplitMode>[] = [
   { value: 'each', label: 'Each page' },
 ];
 
-/** Writes parts of the open document to a folder; the document itself stays as it is. */
 function storedPerFile(text: string): number {
   const entered = Number(text);
   return text.trim() !== '' && Number.isFinite(entered) ? Math.max(1, entered) : 1;
 }
 
+/** Writes parts of the open document to a folder; the document itself stays as it is. */
 export function SplitPanel({ doc, busy, run }: DockPanelProps) {
-  const [count, setCount] = useState<number | null>(null);
   const [mode, setMode] = useState<SplitMode>('ranges');
   const [ranges, setRanges] = useState('');
   // The field keeps what is typed, so it can be cleared and typed afresh; the count in use is
@@ -51,17 +50,7 @@ export function SplitPanel({ doc, busy, run }: DockPanelProps) {
   const mounted = useMounted();
 
   const pdf = doc.bytes;
-  useEffect(() => {
-    let live = true;
-    countPages(pdf).then((pages) => {
-      if (!live) return;
-      setCount(pages);
-      setRanges(`1-${pages}`);
-    }, logFailure);
-    return () => {
-      live = false;
-    };
-  }, [pdf]);
+  const count = usePageCount(pdf, (pages) => setRanges(`1-${pages}`));
 
   const plan = useMemo(
     () => (count === null ? [] : planSplit(mode, count, ranges, perFile)),
@@ -74,21 +63,14 @@ export function SplitPanel({ doc, busy, run }: DockPanelProps) {
   };
 
   const split = async () => {
-    let folder: string | null;
-    try {
-      folder = await pickFolder();
-    } catch (error) {
-      logFailure(error);
-      return;
-    }
-    if (folder === null || !mounted.current) return;
-    const chosen = folder;
+    const chosen = await askOutputFolder();
+    if (chosen === null || !mounted.current) return;
     const files = plan.map((part, index) => ({
       part,
       path: partPath(chosen, doc.name, index + 1, part),
     }));
     await run(async () => {
-      const existing = await existingPaths(files);
+      const existing = await existingPaths(files.map(({ path }) => path));
       if (existing.length > 0) {
         if (mounted.current) setQuestion({ folder: chosen, files, existing });
         return;
@@ -123,15 +105,13 @@ export function SplitPanel({ doc, busy, run }: DockPanelProps) {
         <SegmentedControl options={MODES} value={mode} onChange={(value) => setMode(value)} />
       </LabelledField>
       {mode === 'ranges' && (
-        <LabelledField label={count === null ? 'Ranges' : `Ranges (1-${count})`}>
-          <input
-            className="dock-input"
-            type="text"
-            placeholder="e.g. 1-2, 3-5, 6"
-            value={ranges}
-            onChange={(event) => setRanges(event.target.value)}
-          />
-        </LabelledField>
+        <PageRangeField
+          label="Ranges"
+          count={count}
+          placeholder="e.g. 1-2, 3-5, 6"
+          value={ranges}
+          onChange={setRanges}
+        />
       )}
       {mode === 'every' && (
         <LabelledField label="Pages per file">
