@@ -44,7 +44,7 @@ function open(mode: MarkupMode) {
       onScrollTarget={() => {}}
       onCurrentPage={() => {}}
       onPageCount={() => {}}
-      onExit={onExit}
+      onClose={onExit}
     />
   );
   const view = render(element(mode));

@@ -2,9 +2,10 @@ import { useEffect, useReducer, useRef, useState } from 'react';
 import { logFailure } from '../../bridge';
 import { releaseBlob, type BlobHandle } from '../../bridge/blobs';
 import { userMessage } from '../../shell/messages';
-import { useDocument, type DocumentRecord } from '../../shell/store';
+import { useDocument } from '../../shell/store';
 import type { MarkupMode } from './items';
-import { PageViewer } from '../../shell/viewer';
+import { SurfaceViewer } from '../../pdfops/dock/SurfaceViewer';
+import type { PageSurfaceProps } from '../../tools/descriptor';
 import { useBusy } from '../../shell/widgets';
 import { useResultGuard } from '../../pdfops/dock/useResultGuard';
 import {
@@ -23,15 +24,8 @@ import { markupRecords } from './records';
 import '../../pdfops/dock/dock.css';
 import './markup.css';
 
-export interface MarkupEditorProps {
-  doc: DocumentRecord;
+export interface MarkupEditorProps extends PageSurfaceProps {
   mode: MarkupMode;
-  zoom: number;
-  scrollTarget: number | null;
-  onScrollTarget(page: number | null): void;
-  onCurrentPage(page: number): void;
-  onPageCount(count: number): void;
-  onExit(): void;
   /** Switches to the text editor, where there is one. */
   onEditText?: () => void;
 }
@@ -54,7 +48,7 @@ function typingInField(): boolean {
  * boxes are put, and the dock that saves them. Changing the mode keeps the items.
  */
 export function MarkupEditor(props: MarkupEditorProps) {
-  const { doc, mode, onExit } = props;
+  const { doc, mode, onClose: onExit } = props;
   const { replace } = useDocument();
   const [state, dispatch] = useReducer(editorReducer, mode, initialEditorState);
   const [busy, runBusy] = useBusy();
@@ -147,31 +141,22 @@ export function MarkupEditor(props: MarkupEditorProps) {
 
   const meta = doc.renderer.meta;
   return (
-    <div className="markup-editor">
-      <div className="markup-view">
-        <PageViewer
-          renderer={doc.renderer}
-          revision={doc.rev}
-          zoom={props.zoom}
-          scrollTarget={props.scrollTarget}
-          onScrolled={() => props.onScrollTarget(null)}
-          onCurrentPage={props.onCurrentPage}
-          onPageCount={props.onPageCount}
-          isXfa={doc.isXfa}
-          overlay={(page, width, height) => (
-            <MarkupOverlay
-              page={page}
-              width={width}
-              height={height}
-              widthPt={meta[page]?.wPt ?? 0}
-              items={state.items.filter((item) => item.page === page)}
-              state={state}
-              dispatch={dispatch}
-              signature={signature}
-            />
-          )}
-        />
-      </div>
+    <div className="page-surface markup-editor">
+      <SurfaceViewer
+        surface={props}
+        overlay={(page, width, height) => (
+          <MarkupOverlay
+            page={page}
+            width={width}
+            height={height}
+            widthPt={meta[page]?.wPt ?? 0}
+            items={state.items.filter((item) => item.page === page)}
+            state={state}
+            dispatch={dispatch}
+            signature={signature}
+          />
+        )}
+      />
       <MarkupDock
         mode={mode}
         state={state}

@@ -15,17 +15,7 @@ export function markupModeOf(toolId: ToolId): MarkupMode {
 
 function MarkupSurface(props: ToolSurfaceProps) {
   return (
-    <MarkupEditor
-      doc={props.doc}
-      mode={markupModeOf(props.toolId)}
-      zoom={props.zoom}
-      scrollTarget={props.scrollTarget}
-      onScrollTarget={props.onScrollTarget}
-      onCurrentPage={props.onCurrentPage}
-      onPageCount={props.onPageCount}
-      onExit={props.onClose}
-      onEditText={props.onHandOver}
-    />
+    <MarkupEditor {...props} mode={markupModeOf(props.toolId)} onEditText={props.onHandOver} />
   );
 }
 
