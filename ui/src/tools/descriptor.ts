@@ -123,6 +123,18 @@ export interface ToolSurface {
   handOver?(): ToolSurface;
 }
 
+/**
+ * How most editors behave: a fresh one for every version, closed by any new version, with undo
+ * of its own, drawing on the pages, its tool highlighted while it is open.
+ */
+export const EDITOR_SURFACE = {
+  keyedBy: 'revision',
+  afterRevision: 'closes',
+  ownHistory: true,
+  drawsOnPages: true,
+  highlightsTool: true,
+} as const satisfies Partial<ToolSurface>;
+
 /** What the shell lends a panel in the document view's right-hand rail. */
 export interface ToolPanelProps {
   tool: ToolDescriptor;

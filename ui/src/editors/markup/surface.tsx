@@ -1,4 +1,9 @@
-import type { ToolId, ToolSurface, ToolSurfaceProps } from '../../tools/descriptor';
+import {
+  EDITOR_SURFACE,
+  type ToolId,
+  type ToolSurface,
+  type ToolSurfaceProps,
+} from '../../tools/descriptor';
 import type { MarkupMode } from './items';
 import { MarkupEditor } from './MarkupEditor';
 
@@ -26,9 +31,5 @@ function MarkupSurface(props: ToolSurfaceProps) {
 export const MARKUP_SURFACE: ToolSurface = {
   name: 'markup-editor',
   Surface: MarkupSurface,
-  keyedBy: 'revision',
-  afterRevision: 'closes',
-  ownHistory: true,
-  drawsOnPages: true,
-  highlightsTool: true,
+  ...EDITOR_SURFACE,
 };

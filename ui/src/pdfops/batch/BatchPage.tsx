@@ -3,7 +3,7 @@ import { useRef, useState } from 'react';
 import { readPdfBlob, releaseBlob } from '../../bridge/blobs';
 import { invoke } from '../../bridge/ipc';
 import { PDF_FILTER } from '../../bridge/dialogs';
-import { baseName, openFolderPath } from '../../bridge/files';
+import { baseName } from '../../bridge/files';
 import { userMessage } from '../../shell/messages';
 import {
   BusyButton,
@@ -18,6 +18,7 @@ import { clampDigits } from '../bates/batesLabel';
 import { counted } from '../dock/plural';
 import { useMounted } from '../dock/useMounted';
 import { ReplaceFilesDialog } from '../split/ReplaceFilesDialog';
+import { FolderResult } from '../FolderResult';
 import { askOutputFolder, existingPaths } from '../outputFolder';
 import {
   BATCH_OPERATIONS,
@@ -144,26 +145,15 @@ export function BatchPage() {
   if (result) {
     return (
       <div className="create-page batch-page">
-        <Note kind="ok">{`Processed ${counted(result.count, 'PDF', 'PDFs')}.`}</Note>
-        <div className="dock-actions">
-          <button
-            type="button"
-            className="button"
-            onClick={() => void openFolderPath(result.dir).catch(logFailure)}
-          >
-            Show in folder
-          </button>
-          <button
-            type="button"
-            className="button"
-            onClick={() => {
-              setResult(null);
-              setFiles([]);
-            }}
-          >
-            Start over
-          </button>
-        </div>
+        <FolderResult
+          message={`Processed ${counted(result.count, 'PDF', 'PDFs')}.`}
+          folder={result.dir}
+          again="Start over"
+          onAgain={() => {
+            setResult(null);
+            setFiles([]);
+          }}
+        />
       </div>
     );
   }

@@ -1,4 +1,4 @@
-import type { RailTool } from '../../tools/descriptor';
+import { EDITOR_SURFACE, type RailTool } from '../../tools/descriptor';
 import { CropEditor } from './CropEditor';
 
 export const cropPdf = {
@@ -14,11 +14,7 @@ export const cropPdf = {
     surface: {
       name: 'crop-editor',
       Surface: CropEditor,
-      keyedBy: 'revision',
-      afterRevision: 'closes',
-      ownHistory: true,
-      drawsOnPages: true,
-      highlightsTool: true,
+      ...EDITOR_SURFACE,
     },
   },
 } as const satisfies RailTool;

@@ -36,7 +36,13 @@ export interface PageRangeFieldProps {
 }
 
 /** A field for page numbers and ranges of the open document. */
-export function PageRangeField({ label, count, placeholder, value, onChange }: PageRangeFieldProps) {
+export function PageRangeField({
+  label,
+  count,
+  placeholder,
+  value,
+  onChange,
+}: PageRangeFieldProps) {
   return (
     <LabelledField label={count === null ? label : `${label} (1-${count})`}>
       <input

@@ -1,4 +1,4 @@
-import type { RailTool } from '../../tools/descriptor';
+import { EDITOR_SURFACE, type RailTool } from '../../tools/descriptor';
 import { OrganizeEditor } from './OrganizeEditor';
 
 export const organizePdf = {
@@ -14,11 +14,7 @@ export const organizePdf = {
     surface: {
       name: 'organize-editor',
       Surface: OrganizeEditor,
-      keyedBy: 'revision',
-      afterRevision: 'closes',
-      ownHistory: true,
-      drawsOnPages: true,
-      highlightsTool: true,
+      ...EDITOR_SURFACE,
     },
   },
 } as const satisfies RailTool;

@@ -1,4 +1,4 @@
-import type { RailTool } from '../../tools/descriptor';
+import { EDITOR_SURFACE, type RailTool } from '../../tools/descriptor';
 import { RotateEditor } from './RotateEditor';
 
 export const rotatePdf = {
@@ -14,11 +14,7 @@ export const rotatePdf = {
     surface: {
       name: 'rotate-editor',
       Surface: RotateEditor,
-      keyedBy: 'revision',
-      afterRevision: 'closes',
-      ownHistory: true,
-      drawsOnPages: true,
-      highlightsTool: true,
+      ...EDITOR_SURFACE,
     },
   },
 } as const satisfies RailTool;

@@ -1,9 +1,7 @@
 import { useMemo, useState } from 'react';
-import { openFolderPath } from '../../bridge/files';
 import {
   BusyButton,
   LabelledField,
-  Note,
   SegmentedControl,
   type SegmentOption,
 } from '../../shell/widgets';
@@ -14,10 +12,10 @@ import { useMounted } from '../dock/useMounted';
 import { planSplit, type SplitMode } from '../pageLists';
 import { ReplaceFilesDialog } from './ReplaceFilesDialog';
 import { partPath } from './splitFiles';
+import { FolderResult } from '../FolderResult';
 import { askOutputFolder, existingPaths } from '../outputFolder';
 import { writeParts, type PartFile } from './writeParts';
 import './split.css';
-import { logFailure } from '../../bridge';
 
 const SPLIT_FAILED = 'Could not split the PDF.';
 
@@ -82,19 +80,12 @@ export function SplitPanel({ doc, busy, run }: DockPanelProps) {
   if (saved) {
     return (
       <div className="dock-panel">
-        <Note kind="ok">{`Saved ${counted(saved.parts, 'PDF', 'PDFs')}.`}</Note>
-        <div className="dock-actions">
-          <button
-            type="button"
-            className="button"
-            onClick={() => openFolderPath(saved.folder).catch(logFailure)}
-          >
-            Show in folder
-          </button>
-          <button type="button" className="button" onClick={() => setSaved(null)}>
-            Run again
-          </button>
-        </div>
+        <FolderResult
+          message={`Saved ${counted(saved.parts, 'PDF', 'PDFs')}.`}
+          folder={saved.folder}
+          again="Run again"
+          onAgain={() => setSaved(null)}
+        />
       </div>
     );
   }
