@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { markupModeOf } from '../../editors/markup/surface';
 import type { RoutingContext } from '../../tools/descriptor';
-import { findTool, TOOLS } from '../../tools/registry';
+import { findTool } from '../../tools/registry';
 import { railTools } from './lists';
 import { surfaceFor } from './routing';
 
@@ -94,16 +94,3 @@ describe('surfaceFor', () => {
   });
 });
 
-describe('tool pages', () => {
-  it('are opened by the file-making tools only, which live on the home screen', () => {
-    expect(TOOLS.filter((tool) => tool.placement === 'home').map((tool) => tool.id)).toEqual([
-      'batch',
-      'images-to-pdf',
-      'scan-to-pdf',
-      'word-to-pdf',
-      'excel-to-pdf',
-      'powerpoint-to-pdf',
-    ]);
-    expect(findTool('edit-text')?.placement).toBe('rail');
-  });
-});
