@@ -5,7 +5,7 @@ import { errorMessage } from '../../shell/messages';
 import { formatSize } from '../../shell/home/formats';
 import { BusyButton, FileDropArea, Note } from '../../shell/widgets';
 import { useMounted } from '../../pdfops/dock/useMounted';
-import type { ToolDescriptor, ToolPageProps } from '../../tools/descriptor';
+import type { ToolDescriptor, ToolId, ToolPageProps } from '../../tools/descriptor';
 import { SignInRequiredError } from '../api';
 import { useAuth } from '../auth';
 import { busyLabel, uploadForConversion } from './convert';
@@ -20,7 +20,7 @@ export const OFFICE_INPUTS = {
   'word-to-pdf': { type: 'Word', extension: 'docx' },
   'excel-to-pdf': { type: 'Excel', extension: 'xlsx' },
   'powerpoint-to-pdf': { type: 'PowerPoint', extension: 'pptx' },
-} as const;
+} as const satisfies Partial<Record<ToolId, { type: string; extension: string }>>;
 
 export type OfficeToolId = keyof typeof OFFICE_INPUTS;
 

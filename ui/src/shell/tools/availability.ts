@@ -7,8 +7,8 @@ export const NO_FORM_FIELDS_REASON =
 
 const FORM_TOOLS: readonly ToolId[] = ['fill-form', 'flatten-pdf'];
 
-const NONE: ReadonlyMap<string, string> = new Map();
-const WITHOUT_FORM_TOOLS: ReadonlyMap<string, string> = new Map(
+const NONE: ReadonlyMap<ToolId, string> = new Map();
+const WITHOUT_FORM_TOOLS: ReadonlyMap<ToolId, string> = new Map(
   FORM_TOOLS.map((id) => [id, NO_FORM_FIELDS_REASON]),
 );
 
@@ -19,7 +19,7 @@ const WITHOUT_FORM_TOOLS: ReadonlyMap<string, string> = new Map(
  */
 export function unavailableTools(
   fieldCount: number | null | undefined,
-): ReadonlyMap<string, string> {
+): ReadonlyMap<ToolId, string> {
   return fieldCount === 0 ? WITHOUT_FORM_TOOLS : NONE;
 }
 
@@ -73,7 +73,7 @@ export function forgetFormFieldCount(bytes: BlobHandle): void {
  */
 export function useUnavailableTools(
   bytes: BlobHandle | null | undefined,
-): ReadonlyMap<string, string> {
+): ReadonlyMap<ToolId, string> {
   const id = bytes?.id;
   const [answer, setAnswer] = useState<{ id: number; count: number | null } | null>(null);
 

@@ -93,4 +93,3 @@ describe('surfaceFor', () => {
     expect(surfaceFor('images-to-pdf', offline)).toBeNull();
   });
 });
-
