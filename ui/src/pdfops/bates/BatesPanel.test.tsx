@@ -1,21 +1,13 @@
-import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, screen, waitFor } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { renderToolPanel } from '../dock/testPanel';
-import { installTestHost, stubDocumentStore, testDocument, type TestHost } from '../dock/testHost';
+import { testDocument, setUpToolTests } from '../dock/testHost';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
 
-let host: TestHost;
-let replace: ReturnType<typeof vi.fn>;
-
-beforeEach(() => {
-  host = installTestHost({
-    pdf_add_bates_numbers: () => ({ result: { id: 50, size: 1 }, next: 13 }),
-  });
-  replace = stubDocumentStore();
+const env = setUpToolTests({
+  pdf_add_bates_numbers: () => ({ result: { id: 50, size: 1 }, next: 13 }),
 });
-
-afterEach(cleanup);
 
 function open(pages = 12) {
   renderToolPanel('bates-numbering', testDocument({ pages, blobId: 14 }));
@@ -84,8 +76,8 @@ describe('the Bates panel', () => {
     type('Digits', '8');
     type('Start at', '101');
     fireEvent.click(screen.getByRole('button', { name: 'Add Bates numbers' }));
-    await waitFor(() => expect(replace).toHaveBeenCalledWith({ id: 50, size: 1 }));
-    expect(host.calls('pdf_add_bates_numbers')).toEqual([
+    await waitFor(() => expect(env.replace).toHaveBeenCalledWith({ id: 50, size: 1 }));
+    expect(env.host.calls('pdf_add_bates_numbers')).toEqual([
       { id: 14, options: { prefix: 'ACME-', digits: 8, start: 101 } },
     ]);
   });

@@ -1,26 +1,12 @@
-import { act, cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { renderToolPanel } from '../dock/testPanel';
-import {
-  deferred,
-  installTestHost,
-  testDocument,
-  type TestHost,
-  stubDocumentStore,
-} from '../dock/testHost';
+import { deferred, testDocument, setUpToolTests } from '../dock/testHost';
 import { progressText } from './progressText';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
 
-let host: TestHost;
-let replace: ReturnType<typeof vi.fn>;
-
-beforeEach(() => {
-  host = installTestHost();
-  replace = stubDocumentStore();
-});
-
-afterEach(cleanup);
+const env = setUpToolTests();
 
 const staysOpenFor = vi.fn((_bytesId: number) => {});
 
@@ -42,30 +28,30 @@ describe('the compress panel', () => {
     ['Light', 'light'],
     ['Strong', 'strong'],
   ])('compresses at “%s” and installs the result', async (label, level) => {
-    host.answer('pdf_compress_pages', () => smaller(60));
+    env.host.answer('pdf_compress_pages', () => smaller(60));
     open();
     expect(screen.getByRole('group', { name: 'Compression' })).toBeTruthy();
     expect(button('Light').getAttribute('aria-pressed')).toBe('true');
     fireEvent.click(button(label));
     fireEvent.click(button('Compress'));
-    await waitFor(() => expect(replace).toHaveBeenCalledWith({ id: 60, size: 1 }));
-    const [call] = host.calls('pdf_compress_pages');
+    await waitFor(() => expect(env.replace).toHaveBeenCalledWith({ id: 60, size: 1 }));
+    const [call] = env.host.calls('pdf_compress_pages');
     expect(call).toEqual({ id: 16, level, taskId: expect.any(String) });
   });
 
   it('stays open over its result to give the sizes before and after', async () => {
-    host.answer('pdf_compress_pages', () => smaller(62));
+    env.host.answer('pdf_compress_pages', () => smaller(62));
     open();
     fireEvent.click(button('Compress'));
     expect((await screen.findByRole('status')).textContent).toBe(
       'Compressed from 2.4 MB to 810 KB.',
     );
     expect(staysOpenFor).toHaveBeenCalledWith(62);
-    expect(replace).toHaveBeenCalledWith({ id: 62, size: 1 });
+    expect(env.replace).toHaveBeenCalledWith({ id: 62, size: 1 });
   });
 
   it('keeps the document as it is when compressing would make it larger', async () => {
-    host.answer('pdf_compress_pages', () => ({
+    env.host.answer('pdf_compress_pages', () => ({
       result: null,
       sizeBefore: 648_000,
       sizeAfter: 27_000_000,
@@ -75,15 +61,15 @@ describe('the compress panel', () => {
     expect((await screen.findByRole('status')).textContent).toBe(
       'This PDF is already compact; compressing would make it larger.',
     );
-    expect(replace).not.toHaveBeenCalled();
+    expect(env.replace).not.toHaveBeenCalled();
     expect(staysOpenFor).not.toHaveBeenCalled();
     expect(screen.queryByRole('alert')).toBeNull();
     expect(button('Compress').disabled).toBe(false);
   });
 
   it('gives no sizes when installing the result fails', async () => {
-    host.answer('pdf_compress_pages', () => smaller(63));
-    replace.mockRejectedValueOnce(new Error('disk full'));
+    env.host.answer('pdf_compress_pages', () => smaller(63));
+    env.replace.mockRejectedValueOnce(new Error('disk full'));
     open();
     fireEvent.click(button('Compress'));
     expect((await screen.findByRole('alert')).textContent).toBe('Could not apply this tool.');
@@ -92,34 +78,34 @@ describe('the compress panel', () => {
 
   it('counts the pages as the host reports its own task, and only its own', async () => {
     const answer = deferred<unknown>();
-    host.answer('pdf_compress_pages', () => answer.promise);
+    env.host.answer('pdf_compress_pages', () => answer.promise);
     open();
     fireEvent.click(button('Compress'));
     expect(button('Compress').disabled).toBe(true);
-    await waitFor(() => expect(host.calls('pdf_compress_pages')).toHaveLength(1));
-    const taskId = host.calls('pdf_compress_pages')[0]?.taskId;
+    await waitFor(() => expect(env.host.calls('pdf_compress_pages')).toHaveLength(1));
+    const taskId = env.host.calls('pdf_compress_pages')[0]?.taskId;
 
-    act(() => host.emit('pdf-progress', { taskId, done: 0, total: 4 }));
+    act(() => env.host.emit('pdf-progress', { taskId, done: 0, total: 4 }));
     expect(screen.getByText('Compressing page 1 of 4…')).toBeTruthy();
-    act(() => host.emit('pdf-progress', { taskId: 'someone-else', done: 7, total: 9 }));
-    act(() => host.emit('pdf-progress', { taskId, done: 2, total: 4 }));
+    act(() => env.host.emit('pdf-progress', { taskId: 'someone-else', done: 7, total: 9 }));
+    act(() => env.host.emit('pdf-progress', { taskId, done: 2, total: 4 }));
     expect(screen.getByText('Compressing page 3 of 4…')).toBeTruthy();
 
     await act(async () => answer.resolve(smaller(61)));
     expect(screen.queryByText(/^Compressing page/)).toBeNull();
     // Late events of a finished task change nothing.
-    act(() => host.emit('pdf-progress', { taskId, done: 4, total: 4 }));
+    act(() => env.host.emit('pdf-progress', { taskId, done: 4, total: 4 }));
     expect(screen.queryByText(/^Compressing page/)).toBeNull();
   });
 
   it('shows only the dock’s sentence when compressing fails', async () => {
-    host.answer('pdf_compress_pages', () => {
+    env.host.answer('pdf_compress_pages', () => {
       throw new Error('[internal] Could not compress a page.');
     });
     open();
     fireEvent.click(button('Compress'));
     expect((await screen.findByRole('alert')).textContent).toBe('Could not apply this tool.');
-    expect(replace).not.toHaveBeenCalled();
+    expect(env.replace).not.toHaveBeenCalled();
   });
 
   it.each([

@@ -1,25 +1,11 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  deferred,
-  installTestHost,
-  testDocument,
-  type TestHost,
-  stubDocumentStore,
-} from '../dock/testHost';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { deferred, testDocument, setUpToolTests } from '../dock/testHost';
 import { CropEditor } from './CropEditor';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
 
-let host: TestHost;
-let replace: ReturnType<typeof vi.fn>;
-
-beforeEach(() => {
-  host = installTestHost({ pdf_crop_pages: () => ({ id: 95, size: 1 }) });
-  replace = stubDocumentStore();
-});
-
-afterEach(cleanup);
+const env = setUpToolTests({ pdf_crop_pages: () => ({ id: 95, size: 1 }) });
 
 function open(pages = 2) {
   const onClose = vi.fn();
@@ -93,17 +79,17 @@ describe('the crop editor', () => {
 
   it('trims to every page’s content with a hundredth to spare, counting pages as it goes', async () => {
     const answer = deferred<unknown>();
-    host.answer('pdf_content_bounds', () => answer.promise);
+    env.host.answer('pdf_content_bounds', () => answer.promise);
     const { view } = open(2);
     const autoTrim = dock().getByRole('button', { name: 'Auto-trim' }) as HTMLButtonElement;
     fireEvent.click(autoTrim);
-    await waitFor(() => expect(host.calls('pdf_content_bounds')).toHaveLength(1));
-    const { id, width, taskId } = host.calls('pdf_content_bounds')[0] ?? {};
+    await waitFor(() => expect(env.host.calls('pdf_content_bounds')).toHaveLength(1));
+    const { id, width, taskId } = env.host.calls('pdf_content_bounds')[0] ?? {};
     expect([id, width]).toEqual([26, 300]);
     expect(autoTrim.disabled).toBe(true);
     expect(cropButton().disabled).toBe(true);
 
-    act(() => host.emit('pdf-progress', { taskId, done: 1, total: 2 }));
+    act(() => env.host.emit('pdf-progress', { taskId, done: 1, total: 2 }));
     expect(screen.getByText('Measuring page 2 of 2…')).toBeTruthy();
 
     await act(async () =>
@@ -123,15 +109,15 @@ describe('the crop editor', () => {
   });
 
   it('leaves the box alone when every page is blank, and says so when measuring fails', async () => {
-    host.answer('pdf_content_bounds', () => [null, null]);
+    env.host.answer('pdf_content_bounds', () => [null, null]);
     const { view } = open(2);
     fireEvent.click(dock().getByRole('button', { name: 'Auto-trim' }));
-    await waitFor(() => expect(host.calls('pdf_content_bounds')).toHaveLength(1));
+    await waitFor(() => expect(env.host.calls('pdf_content_bounds')).toHaveLength(1));
     await act(async () => {});
     expect(boxes(view.container)[0]).toEqual([6, 6, 88, 88]);
     expect(screen.queryByRole('alert')).toBeNull();
 
-    host.answer('pdf_content_bounds', () => {
+    env.host.answer('pdf_content_bounds', () => {
       throw new Error('[parse] no header');
     });
     fireEvent.click(dock().getByRole('button', { name: 'Auto-trim' }));
@@ -147,19 +133,19 @@ describe('the crop editor', () => {
     fireEvent.click(cropButton());
     await waitFor(() => expect(onClose).toHaveBeenCalledOnce());
     const rect = { nx: 0.1, ny: 0.1, nw: 0.8, nh: 0.8 };
-    expect(host.calls('pdf_crop_pages')).toEqual([{ id: 26, rectFor: [rect, rect, rect] }]);
-    expect(replace).toHaveBeenCalledExactlyOnceWith({ id: 95, size: 1 });
+    expect(env.host.calls('pdf_crop_pages')).toEqual([{ id: 26, rectFor: [rect, rect, rect] }]);
+    expect(env.replace).toHaveBeenCalledExactlyOnceWith({ id: 95, size: 1 });
   });
 
   it('stays open with its box when cropping fails', async () => {
-    host.answer('pdf_crop_pages', () => {
+    env.host.answer('pdf_crop_pages', () => {
       throw new Error('[parse] damaged beyond repair');
     });
     const { onClose, view } = open(1);
     fireEvent.click(cropButton());
     expect((await screen.findByRole('alert')).textContent).toBe('Could not crop the PDF.');
     expect(onClose).not.toHaveBeenCalled();
-    expect(replace).not.toHaveBeenCalled();
+    expect(env.replace).not.toHaveBeenCalled();
     expect(boxes(view.container)).toEqual([[6, 6, 88, 88]]);
     expect(cropButton().disabled).toBe(false);
   });

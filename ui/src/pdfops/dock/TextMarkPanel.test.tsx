@@ -1,7 +1,7 @@
-import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, screen, waitFor } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { renderToolPanel } from './testPanel';
-import { installTestHost, stubDocumentStore, testDocument, type TestHost } from './testHost';
+import { testDocument, setUpToolTests } from './testHost';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
 
@@ -23,18 +23,10 @@ const PANELS = [
   },
 ] as const;
 
-let host: TestHost;
-let replace: ReturnType<typeof vi.fn>;
-
-beforeEach(() => {
-  host = installTestHost({
-    pdf_add_watermark: () => ({ id: 30, size: 1 }),
-    pdf_add_stamp: () => ({ id: 30, size: 1 }),
-  });
-  replace = stubDocumentStore();
+const env = setUpToolTests({
+  pdf_add_watermark: () => ({ id: 30, size: 1 }),
+  pdf_add_stamp: () => ({ id: 30, size: 1 }),
 });
-
-afterEach(cleanup);
 
 describe.each(PANELS)('the $title panel', (panel) => {
   function open() {
@@ -61,7 +53,7 @@ describe.each(PANELS)('the $title panel', (panel) => {
     const { field, apply } = open();
     fireEvent.change(field, { target: { value: '  Draft copy ' } });
     fireEvent.click(apply);
-    await waitFor(() => expect(replace).toHaveBeenCalledWith({ id: 30, size: 1 }));
-    expect(host.calls(panel.command)).toEqual([{ id: 12, options: { text: 'Draft copy' } }]);
+    await waitFor(() => expect(env.replace).toHaveBeenCalledWith({ id: 30, size: 1 }));
+    expect(env.host.calls(panel.command)).toEqual([{ id: 12, options: { text: 'Draft copy' } }]);
   });
 });

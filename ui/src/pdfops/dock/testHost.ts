@@ -1,6 +1,7 @@
 // Test support for the page tools: a stand-in desktop host behind the real bridge, and open
 // documents as the store would hand them over. Commands nobody answers fail loudly.
-import { vi } from 'vitest';
+import { cleanup } from '@testing-library/react';
+import { afterEach, beforeEach, vi } from 'vitest';
 import type { PageMetrics } from '../../shell/rendering';
 import { useDocument, type DocumentContextValue, type DocumentRecord } from '../../shell/store';
 
@@ -87,4 +88,22 @@ export function stubDocumentStore(): ReturnType<typeof vi.fn> {
   } as unknown as DocumentContextValue);
   vi.spyOn(console, 'error').mockImplementation(() => {});
   return replace;
+}
+
+/**
+ * The set-up most tool tests share, registered for every test of the calling file: a fresh test
+ * host answering `answers`, the stubbed document store, and a clean page afterwards. The object
+ * returned holds the current test's host and the store's `replace`.
+ */
+export function setUpToolTests(answers: Record<string, Answer> = {}): {
+  readonly host: TestHost;
+  readonly replace: ReturnType<typeof vi.fn>;
+} {
+  const env = {} as { host: TestHost; replace: ReturnType<typeof vi.fn> };
+  beforeEach(() => {
+    env.host = installTestHost(answers);
+    env.replace = stubDocumentStore();
+  });
+  afterEach(cleanup);
+  return env;
 }

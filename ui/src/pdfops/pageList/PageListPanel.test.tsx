@@ -1,22 +1,14 @@
-import { cleanup, fireEvent, screen, waitFor } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { fireEvent, screen, waitFor } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
 import { renderToolPanel } from '../dock/testPanel';
-import { installTestHost, testDocument, type TestHost, stubDocumentStore } from '../dock/testHost';
+import { testDocument, setUpToolTests } from '../dock/testHost';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
 
-let host: TestHost;
-let replace: ReturnType<typeof vi.fn>;
-
-beforeEach(() => {
-  host = installTestHost({
-    pdf_count_pages: () => 10,
-    pdf_extract_pages: () => ({ id: 70, size: 1 }),
-  });
-  replace = stubDocumentStore();
+const env = setUpToolTests({
+  pdf_count_pages: () => 10,
+  pdf_extract_pages: () => ({ id: 70, size: 1 }),
 });
-
-afterEach(cleanup);
 
 async function open(mode: 'extract' | 'delete') {
   renderToolPanel(`${mode}-pages`, testDocument({ pages: 10, blobId: 18 }));
@@ -45,7 +37,7 @@ describe('the page-list panel', () => {
     const field = await open(mode);
     expect(field.value).toBe(start);
     expect(field.placeholder).toBe('e.g. 1-3, 5, 8-10');
-    expect(host.calls('pdf_count_pages')).toEqual([{ id: 18 }]);
+    expect(env.host.calls('pdf_count_pages')).toEqual([{ id: 18 }]);
   });
 
   it.each([
@@ -77,18 +69,18 @@ describe('the page-list panel', () => {
     const field = await open(mode);
     fireEvent.change(field, { target: { value: text } });
     fireEvent.click(screen.getByRole('button', { name: shown().label ?? '' }));
-    await waitFor(() => expect(replace).toHaveBeenCalledWith({ id: 70, size: 1 }));
-    expect(host.calls('pdf_extract_pages')).toEqual([{ id: 18, indices }]);
+    await waitFor(() => expect(env.replace).toHaveBeenCalledWith({ id: 70, size: 1 }));
+    expect(env.host.calls('pdf_extract_pages')).toEqual([{ id: 18, indices }]);
   });
 
   it.each(['extract', 'delete'] as const)(
     'in mode %s without a page count stays silent and cannot apply',
     async (mode) => {
-      host.answer('pdf_count_pages', () => {
+      env.host.answer('pdf_count_pages', () => {
         throw new Error('[parse] no header');
       });
       renderToolPanel(`${mode}-pages`, testDocument({ pages: 10 }));
-      await waitFor(() => expect(host.calls('pdf_count_pages')).toHaveLength(1));
+      await waitFor(() => expect(env.host.calls('pdf_count_pages')).toHaveLength(1));
       const field = screen.getByLabelText('Pages') as HTMLInputElement;
       fireEvent.change(field, { target: { value: '1-3' } });
       expect(shown().line).toBeNull();

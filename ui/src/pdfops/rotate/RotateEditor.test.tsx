@@ -1,25 +1,11 @@
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import {
-  deferred,
-  installTestHost,
-  testDocument,
-  type TestHost,
-  stubDocumentStore,
-} from '../dock/testHost';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { describe, expect, it, vi } from 'vitest';
+import { deferred, testDocument, setUpToolTests } from '../dock/testHost';
 import { RotateEditor } from './RotateEditor';
 
 vi.mock('../../shell/store', () => ({ useDocument: vi.fn() }));
 
-let host: TestHost;
-let replace: ReturnType<typeof vi.fn>;
-
-beforeEach(() => {
-  host = installTestHost({ pdf_rebuild_pages: () => ({ id: 80, size: 1 }) });
-  replace = stubDocumentStore();
-});
-
-afterEach(cleanup);
+const env = setUpToolTests({ pdf_rebuild_pages: () => ({ id: 80, size: 1 }) });
 
 function open(pages = 3) {
   const doc = testDocument({ pages, blobId: 24 });
@@ -166,7 +152,7 @@ describe('the rotate editor', () => {
     fireEvent.click(button('Rotate page 3 left'));
     fireEvent.click(dock().getByRole('button', { name: 'Save changes' }));
     await waitFor(() => expect(onClose).toHaveBeenCalledOnce());
-    expect(host.calls('pdf_rebuild_pages')).toEqual([
+    expect(env.host.calls('pdf_rebuild_pages')).toEqual([
       {
         ids: [24],
         refs: [
@@ -176,11 +162,11 @@ describe('the rotate editor', () => {
         ],
       },
     ]);
-    expect(replace).toHaveBeenCalledExactlyOnceWith({ id: 80, size: 1 });
+    expect(env.replace).toHaveBeenCalledExactlyOnceWith({ id: 80, size: 1 });
   });
 
   it('keeps its turns and says so when saving fails', async () => {
-    host.answer('pdf_rebuild_pages', () => {
+    env.host.answer('pdf_rebuild_pages', () => {
       throw new Error('[parse] damaged beyond repair');
     });
     const { onClose } = open(2);
@@ -188,7 +174,7 @@ describe('the rotate editor', () => {
     fireEvent.click(dock().getByRole('button', { name: 'Save changes' }));
     expect((await screen.findByRole('alert')).textContent).toBe('Could not rotate the PDF.');
     expect(onClose).not.toHaveBeenCalled();
-    expect(replace).not.toHaveBeenCalled();
+    expect(env.replace).not.toHaveBeenCalled();
     expect(turnOf(2)).toBe('rotate(90deg) scale(0.7729468599033816)');
     expect(
       (dock().getByRole('button', { name: 'Save changes' }) as HTMLButtonElement).disabled,
