@@ -18,6 +18,7 @@ import {
   fitPageZoom,
   layoutColumn,
   measureViewport,
+  atColumnEnd,
   currentPageAt,
   pagesBetween,
   readingPositionAt,
@@ -166,8 +167,16 @@ export function PageViewer({
     latest.current = inputs;
   });
   const reportedPage = useRef<number | null>(null);
+  // A jump to a page whose top the column's end keeps from the view's top: that page is the
+  // current one while the view stays at the end the jump scrolled to.
+  const jumpedTo = useRef<{ page: number; reached: boolean } | null>(null);
   // The point of the document at the view's top edge; zooming and resizing keep it there.
   const anchor = useRef<ReadingPosition>(position ?? DOCUMENT_START);
+
+  const noteJump = useCallback((page: number, top: number, viewHeight: number) => {
+    const unreachable = top > latest.current.layout.height - viewHeight;
+    jumpedTo.current = unreachable ? { page, reached: false } : null;
+  }, []);
 
   /** Brings the slots, the current page and the anchor up to date with the scroll offset. */
   const check = useRef((followScroll: boolean) => {
@@ -182,7 +191,12 @@ export function PageViewer({
       now.onPosition?.(anchor.current);
     }
     if (now.layout.tops.length === 0) return;
-    const page = currentPageAt(now.layout, box);
+    const jump = jumpedTo.current;
+    if (jump) {
+      if (atColumnEnd(now.layout, box)) jump.reached = true;
+      else if (jump.reached) jumpedTo.current = null;
+    }
+    const page = currentPageAt(now.layout, box, jumpedTo.current?.page ?? null);
     if (page === reportedPage.current) return;
     reportedPage.current = page;
     now.onCurrentPage?.(page);
@@ -238,10 +252,11 @@ export function PageViewer({
     if (element && top !== undefined && !now.isXfa) {
       const box = now.measure(element);
       const far = Math.abs(top - box.scrollTop) > SMOOTH_SCROLL_SCREENS * Math.max(box.height, 1);
+      noteJump(scrollTarget, top, box.height);
       scrollViewportTo(element, top, !far);
     }
     now.onScrolled?.();
-  }, [scrollTarget, measured]);
+  }, [scrollTarget, measured, noteJump]);
 
   /** Puts `y` (0 top … 1 bottom) of the page at the top of the view, at once. */
   const jumpTo = useCallback(
@@ -252,10 +267,11 @@ export function PageViewer({
       if (!element || last < 0 || now.isXfa) return;
       const target = Math.max(0, Math.min(last, page));
       const top = scrollTopFor(now.layout, { page: target, fraction: y });
+      noteJump(target, top, now.measure(element).height);
       scrollViewportTo(element, y > 0 ? Math.max(0, top - PAGE_GAP) : top, false);
       check(true);
     },
-    [check],
+    [check, noteJump],
   );
 
   const pageStep = (direction: 1 | -1) => {

@@ -72,12 +72,25 @@ describe('currentPageAt', () => {
   );
   const end = layout.height - 700;
   it.each([
-    { scrollTop: 0, page: 0, why: 'the start' },
-    { scrollTop: 452, page: 1, why: 'page 2 at the top' },
-    { scrollTop: end - 2, page: 1, why: 'just short of the end' },
-    { scrollTop: end, page: 2, why: 'the end of the column' },
-  ])('is page $page at $why', ({ scrollTop, page: expected }) => {
-    expect(currentPageAt(layout, { width: 500, height: 700, scrollTop })).toBe(expected);
+    { scrollTop: 0, jumpedTo: null, page: 0, why: 'the start' },
+    { scrollTop: 452, jumpedTo: null, page: 1, why: 'page 2 at the top' },
+    { scrollTop: end - 2, jumpedTo: null, page: 1, why: 'just short of the end' },
+    { scrollTop: end, jumpedTo: null, page: 2, why: 'the end of the column' },
+    { scrollTop: end, jumpedTo: 2, page: 2, why: 'the end after a jump to the last page' },
+    { scrollTop: 452, jumpedTo: 2, page: 1, why: 'short of the end after a jump' },
+  ])('is page $page at $why', ({ scrollTop, jumpedTo, page: expected }) => {
+    expect(currentPageAt(layout, { width: 500, height: 700, scrollTop }, jumpedTo)).toBe(expected);
+  });
+
+  it('is the page a jump asked for when the end of a longer column stops the scroll short of it', () => {
+    // Six pages: a jump to the fifth lands at the end, where the sixth is the last.
+    const six = layoutColumn(
+      Array.from({ length: 6 }, () => page(100, 100)),
+      400,
+    );
+    const box = { width: 500, height: 700, scrollTop: six.height - 700 };
+    expect(currentPageAt(six, box, 4)).toBe(4);
+    expect(currentPageAt(six, box)).toBe(5);
   });
 
   it('stays at the first page of a document that fits the view', () => {

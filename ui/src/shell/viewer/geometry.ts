@@ -97,17 +97,25 @@ export function nearestPage(tops: readonly number[], scrollTop: number): number 
   return below - scrollTop < scrollTop - above ? after : after - 1;
 }
 
+/** Whether the view is scrolled to the column's end, having scrolled at all. */
+export function atColumnEnd(layout: ColumnLayout, box: ViewportBox): boolean {
+  return box.scrollTop > 0 && box.scrollTop + box.height >= layout.height - 1;
+}
+
 /**
- * The page the reader is at: the one whose top is closest to the view's top, except that a view
- * scrolled to the column's end is at the last page, whose top a short document never scrolls up
- * to. A view that cannot scroll at all stays at the first page.
+ * The page the reader is at: the one whose top is closest to the view's top. The last pages of a
+ * document never scroll up to the top, so a view at the column's end is at the page a jump asked
+ * for (`jumpedTo`), or else at the last page. A view that cannot scroll stays at the first page.
  */
-export function currentPageAt(layout: ColumnLayout, box: ViewportBox): number {
+export function currentPageAt(
+  layout: ColumnLayout,
+  box: ViewportBox,
+  jumpedTo: number | null = null,
+): number {
+  const nearest = nearestPage(layout.tops, box.scrollTop);
   const last = layout.tops.length - 1;
-  if (last > 0 && box.scrollTop > 0 && box.scrollTop + box.height >= layout.height - 1) {
-    return last;
-  }
-  return nearestPage(layout.tops, box.scrollTop);
+  if (last <= 0 || !atColumnEnd(layout, box)) return nearest;
+  return jumpedTo === null ? last : Math.min(last, Math.max(nearest, jumpedTo));
 }
 
 /** First and last index (inclusive) of the pages that reach into [top, bottom]; null for none. */
