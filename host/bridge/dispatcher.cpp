@@ -44,7 +44,7 @@ void Dispatcher::dispatch(const std::string& name, Request request, Respond done
   }
   engine_.post([handler = command->handler, request = std::move(request), reply] { handler(request, reply); },
                urgency, std::move(ticket),
-               [reply] { reply(Reply::error("[cancelled] the request was withdrawn", "")); });
+               [reply] { reply(Reply::failure("cancelled", "the request was withdrawn")); });
 }
 
 int Dispatcher::cancel(const std::vector<std::string>& tickets) { return engine_.cancel(tickets); }

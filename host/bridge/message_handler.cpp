@@ -6,9 +6,10 @@
 namespace pv::bridge {
 namespace {
 
-std::string jsonText(const nlohmann::json& value) {
-  // File names need not be valid UTF-8; replace what JSON cannot carry instead of failing.
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// WebKit rejects the page's promise with an Error carrying only a string, so a failure travels as
+// the JSON text of its structured form, {kind?, message}, which the page's bridge reads back.
+void reject(WebKitScriptMessageReply* reply, const Reply& failure) {
+  webkit_script_message_reply_return_error_message(reply, jsonText(failure.rejection()).c_str());
 }
 
 // A reply is built in the context of the message it answers, and the message itself is held
@@ -18,11 +19,10 @@ std::string jsonText(const nlohmann::json& value) {
 void answer(WebKitScriptMessageReply* reply, JSCValue* message, const Reply& result) {
   switch (result.kind) {
     case Reply::Kind::Error:
-      webkit_script_message_reply_return_error_message(reply, result.message.c_str());
+      reject(reply, result);
       break;
     case Reply::Kind::Bytes:
-      webkit_script_message_reply_return_error_message(
-          reply, "this command answers bytes: call it through ipc://localhost");
+      reject(reply, Reply::error("this command answers bytes: call it through ipc://localhost"));
       break;
     case Reply::Kind::Json: {
       JSCValue* value =
@@ -41,7 +41,7 @@ gboolean onMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMes
   auto call = nlohmann::json::parse(text ? text : "null", nullptr, false);
   g_free(text);
   if (!call.is_object() || !call.contains("cmd") || !call["cmd"].is_string()) {
-    webkit_script_message_reply_return_error_message(reply, "malformed call: expected {cmd, args}");
+    reject(reply, Reply::error("malformed call: expected {cmd, args}"));
     return TRUE;
   }
   Request request;

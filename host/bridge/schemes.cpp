@@ -48,6 +48,12 @@ SharedBytes textBytes(const std::string& text) {
   return std::make_shared<const Bytes>(text.begin(), text.end());
 }
 
+// A failed byte call answers 400 with the failure's structured form, {kind?, message}.
+void reject(WebKitURISchemeRequest* request, const Reply& failure,
+            const std::vector<std::pair<std::string, std::string>>& headers) {
+  respond(request, 400, "application/json", textBytes(jsonText(failure.rejection())), headers);
+}
+
 void onAppRequest(WebKitURISchemeRequest* request, gpointer data) {
   const auto& state = *static_cast<SchemeState*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
@@ -110,8 +116,7 @@ void onIpcRequest(WebKitURISchemeRequest* request, gpointer data) {
   if (auto text = queryArgs(request); !text.empty()) {
     call.args = nlohmann::json::parse(text, nullptr, false);
     if (call.args.is_discarded()) {
-      respond(request, 400, "text/plain; charset=utf-8", textBytes("malformed call arguments"),
-              cors);
+      reject(request, Reply::error("malformed call arguments"), cors);
       return;
     }
   }
@@ -121,16 +126,13 @@ void onIpcRequest(WebKitURISchemeRequest* request, gpointer data) {
   state.dispatcher->dispatch(name, std::move(call), [request, cors](Reply reply) {
     switch (reply.kind) {
       case Reply::Kind::Error:
-        respond(request, 400, "text/plain; charset=utf-8", textBytes(reply.message), cors);
+        reject(request, reply, cors);
         break;
       case Reply::Kind::Bytes:
         respond(request, 200, reply.contentType, reply.bytes, cors);
         break;
       case Reply::Kind::Json:
-        respond(request, 200, "application/json",
-                textBytes(reply.value.dump(-1, ' ', false,
-                                           nlohmann::json::error_handler_t::replace)),
-                cors);
+        respond(request, 200, "application/json", textBytes(jsonText(reply.value)), cors);
         break;
     }
     g_object_unref(request);

@@ -27,6 +27,18 @@ Reply Reply::error(std::string message, std::string cause) {
   return reply;
 }
 
+Reply Reply::failure(std::string errorKind, std::string message, std::string cause) {
+  Reply reply = error(std::move(message), std::move(cause));
+  reply.errorKind = std::move(errorKind);
+  return reply;
+}
+
+nlohmann::json Reply::rejection() const {
+  nlohmann::json value = {{"message", message}};
+  if (!errorKind.empty()) value["kind"] = errorKind;
+  return value;
+}
+
 Handler answerNow(std::function<Reply(const Request&)> fn) {
   return [fn = std::move(fn)](const Request& request, Respond respond) { respond(fn(request)); };
 }

@@ -14,7 +14,8 @@
 namespace pv {
 
 // What a command answers: a JSON value, raw bytes, or a plain sentence for the user (with the
-// low-level cause kept for the log).
+// low-level cause kept for the log). An engine failure also names its kind ("password-needed",
+// "cancelled"…), so the page can act on what went wrong without reading the wording.
 struct Reply {
   enum class Kind { Json, Bytes, Error };
   Kind kind = Kind::Json;
@@ -23,11 +24,16 @@ struct Reply {
   std::string contentType;
   std::string message;
   std::string cause;
+  std::string errorKind;  // empty for a host command's sentence
 
   static Reply json(nlohmann::json value);
   static Reply null() { return json(nullptr); }
   static Reply raw(SharedBytes bytes, std::string contentType = "application/octet-stream");
   static Reply error(std::string message, std::string cause = {});
+  static Reply failure(std::string errorKind, std::string message, std::string cause = {});
+
+  // What the page's promise rejects with: {message}, and {kind} when the failure has one.
+  nlohmann::json rejection() const;
 };
 
 struct Request {

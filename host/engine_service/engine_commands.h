@@ -14,8 +14,9 @@ namespace pv::engine_service {
 using Emit = std::function<void(const std::string& event, const nlohmann::json& payload)>;
 
 // The engine's operations as page commands: PDFs in and out as blob ids, every call on the
-// engine pool. A failure answers "[<kind>] <cause>" so the page can tell a missing password, a
-// wrong one or a timeout from damage, and choose the sentence the user sees.
+// engine pool, one file per engine family. A failure names its kind (Reply::failure, with the
+// engine's error kind and its cause) so the page can tell a missing password, a wrong one or a
+// timeout from damage, and choose the sentence the user sees.
 //   renderer_open {id, baseWidth, password?} → {handle, meta}
 //   renderer_render {handle, page, width} → PNG bytes      renderer_destroy {handle}
 //   renderer_links {handle, page} → [{rect, targetPage, targetY?, uri}]

@@ -21,9 +21,10 @@ class CommandTest : public ::testing::Test {
     return callNow(set_, name, Request{std::move(args), std::move(body)});
   }
 
+  // A host command's failure reaches the page as its sentence alone: no engine kind.
   static void expectError(const Reply& reply, const std::string& message) {
     EXPECT_EQ(reply.kind, Reply::Kind::Error);
-    EXPECT_EQ(reply.message, message);
+    EXPECT_EQ(reply.rejection(), json({{"message", message}}));
   }
   static void expectJson(const Reply& reply, const json& value) {
     ASSERT_EQ(reply.kind, Reply::Kind::Json) << reply.message;

@@ -41,11 +41,11 @@ TEST_F(EngineCommandsTest, TextAndFindOpenAnEncryptedDocumentWithThePasswordGive
   struct Case {
     const char* name;
     json password;  // null: left out
-    const char* error;
+    const char* error;  // the failure's kind
   };
   const Case cases[] = {
-      {"no password", nullptr, "[password-needed] "},
-      {"wrong password", "owner", "[password-wrong] "},
+      {"no password", nullptr, "password-needed"},
+      {"wrong password", "owner", "password-wrong"},
       {"the password", "user pw", nullptr},
   };
   for (const auto& c : cases) {
@@ -56,8 +56,8 @@ TEST_F(EngineCommandsTest, TextAndFindOpenAnEncryptedDocumentWithThePasswordGive
     const Reply found = call("pdf_find_text", find);
     const Reply extracted = call("pdf_extract_text", text);
     if (c.error != nullptr) {
-      EXPECT_EQ(found.message.rfind(c.error, 0), 0u) << found.message;
-      EXPECT_EQ(extracted.message.rfind(c.error, 0), 0u) << extracted.message;
+      EXPECT_EQ(found.errorKind, c.error) << found.message;
+      EXPECT_EQ(extracted.errorKind, c.error) << extracted.message;
       continue;
     }
     ASSERT_EQ(found.kind, Reply::Kind::Json) << found.message;
@@ -84,7 +84,7 @@ TEST_F(EngineCommandsTest, ANewerFindStopsTheEarlierOneOnTheSameDocument) {
   ASSERT_EQ(cleared.kind, Reply::Kind::Json) << cleared.message;
   EXPECT_TRUE(cleared.value.empty());
   for (Reply reply : {first.get(), second.get()}) {
-    EXPECT_EQ(reply.message.rfind("[cancelled] ", 0), 0u) << reply.message;
+    EXPECT_EQ(reply.errorKind, "cancelled") << reply.message;
   }
 
   // Another document is searched as usual meanwhile and after.
@@ -104,7 +104,7 @@ TEST_F(EngineCommandsTest, CancellingTheFindsOfADocumentStopsThem) {
   while (running.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
     ASSERT_EQ(call("pdf_find_cancel", {{"id", hostile}}).kind, Reply::Kind::Json);
   }
-  EXPECT_EQ(running.get().message.rfind("[cancelled] ", 0), 0u);
+  EXPECT_EQ(running.get().errorKind, "cancelled");
   EXPECT_EQ(call("pdf_find_text", {{"id", plain}, {"term", "plain1"}}).value.size(), 1u);
 }
 
@@ -116,11 +116,12 @@ class EngineCommandsWithShortTextLimit : public EngineCommandsTest {
 TEST_F(EngineCommandsWithShortTextLimit, ADocumentWhoseTextRanOutOfTimeFailsAtOnceAfterwards) {
   const auto hostile = put(test::nestedFormsPdf(16, 8));
   const Reply first = call("pdf_extract_text", {{"id", hostile}});
-  EXPECT_EQ(first.message, "[timeout] text extraction timed out");
+  EXPECT_EQ(first.rejection(), json({{"kind", "timeout"}, {"message", "text extraction timed out"}}));
   for (const char* command : {"pdf_extract_text", "pdf_find_text"}) {
     SCOPED_TRACE(command);
     const Reply again = call(command, {{"id", hostile}, {"term", "deep"}});
-    EXPECT_EQ(again.message, "[timeout] text extraction timed out before");
+    EXPECT_EQ(again.rejection(),
+              json({{"kind", "timeout"}, {"message", "text extraction timed out before"}}));
   }
   const auto plain = put(test::makePdf(1, "plain"));
   EXPECT_EQ(call("pdf_find_text", {{"id", plain}, {"term", "plain1"}}).value.size(), 1u);
@@ -150,9 +151,9 @@ TEST_F(EngineCommandsTest, ImagesAndScansBecomeANewDocument) {
   ASSERT_EQ(scanned.kind, Reply::Kind::Json) << scanned.message;
 
   const Reply mislabelled = call("pdf_images_to_pdf", {{"images", json::array({{{"id", image}, {"name", "dot.jpg"}, {"type", "image/jpeg"}}})}});
-  EXPECT_EQ(mislabelled.message.rfind("[parse] ", 0), 0u) << mislabelled.message;
+  EXPECT_EQ(mislabelled.errorKind, "parse") << mislabelled.message;
   const Reply badSize = call("pdf_scan_to_pdf", {{"images", json::array()}, {"pageSize", "letter"}});
-  EXPECT_EQ(badSize.message.rfind("[invalid-argument] ", 0), 0u) << badSize.message;
+  EXPECT_EQ(badSize.errorKind, "invalid-argument") << badSize.message;
 }
 
 }  // namespace
@@ -200,7 +201,7 @@ TEST_F(EngineCommandsTest, MarkupAndRedactionAnswerWithNewDocumentsAndTheCheck) 
   const Reply outside = call("pdf_apply_markup",
                              {{"id", id}, {"records", json::array({{{"kind", "text"}, {"page", 0},
                                {"nx", 0}, {"ny", 0}, {"text", "日本"}, {"size", 12}, {"color", "#000"}}})}});
-  EXPECT_EQ(outside.message.rfind("[invalid-argument] ", 0), 0u) << outside.message;
+  EXPECT_EQ(outside.errorKind, "invalid-argument") << outside.message;
 
   const json boxes = json::array({{{"page", 0}, {"nx", 0.1}, {"ny", 0.1}, {"nw", 0.3}, {"nh", 0.1}}});
   const Reply redacted = call("pdf_redact_pages", {{"id", markedId}, {"boxes", boxes}});
@@ -210,7 +211,7 @@ TEST_F(EngineCommandsTest, MarkupAndRedactionAnswerWithNewDocumentsAndTheCheck) 
   const Reply failed = call("pdf_verify_redaction", {{"id", id}, {"boxes", boxes}});
   EXPECT_EQ(failed.value, (json{{"passed", false}, {"spans", 1}}));
   const Reply badBox = call("pdf_redact_pages", {{"id", id}, {"boxes", json::array({{{"page", 0}}})}});
-  EXPECT_EQ(badBox.message.rfind("[invalid-argument] ", 0), 0u) << badBox.message;
+  EXPECT_EQ(badBox.errorKind, "invalid-argument") << badBox.message;
 }
 
 // The text editor's save: records in layout units, fonts as the edit layout describes them.
@@ -232,7 +233,7 @@ TEST_F(EngineCommandsTest, TextEditsAnswerWithANewDocumentWhoseTextReadsTheNewWo
   unwritable[0]["text"] = "日本";
   const Reply refused =
       call("pdf_apply_text_edits", {{"id", id}, {"records", unwritable}, {"fonts", fonts}});
-  EXPECT_EQ(refused.message.rfind("[invalid-argument] ", 0), 0u) << refused.message;
+  EXPECT_EQ(refused.errorKind, "invalid-argument") << refused.message;
 }
 
 TEST_F(EngineCommandsTest, ReaderCommandsAnswerLinksOutlineLabelsAndPageTextInThePagesShapes) {
@@ -271,8 +272,7 @@ TEST_F(EngineCommandsTest, ReaderCommandsAnswerLinksOutlineLabelsAndPageTextInTh
   EXPECT_EQ(text.value["spans"], json::array());
 
   call("renderer_destroy", {{"handle", handle}});
-  EXPECT_EQ(call("renderer_links", {{"handle", handle}, {"page", 0}}).message.rfind("[cancelled] ", 0),
-            0u);
+  EXPECT_EQ(call("renderer_links", {{"handle", handle}, {"page", 0}}).errorKind, "cancelled");
 }
 
 }  // namespace

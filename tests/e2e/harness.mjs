@@ -85,13 +85,23 @@ export async function startApp({ env: extraEnv = {}, args = [], home: reuse } = 
     env,
     home,
     socket,
-    /** Calls a host command from the page; resolves {ok, value} or {ok: false, error}. */
+    /**
+     * Calls a host command from the page; resolves {ok, value}, or {ok: false, error} with the
+     * host's sentence and, for an engine failure, its `kind`.
+     */
     async invoke(cmd, args = {}) {
       return driver.executeAsyncScript(
         `const done = arguments[arguments.length - 1];
          window.webkit.messageHandlers.pv.postMessage({cmd: arguments[0], args: arguments[1]})
            .then((value) => done({ok: true, value}),
-                 (error) => done({ok: false, error: String(error && error.message !== undefined ? error.message : error)}));`,
+                 (error) => {
+                   // The host refuses with the JSON of {kind?, message}; WebKit's own failures are words.
+                   const text = String(error && error.message !== undefined ? error.message : error);
+                   let refusal;
+                   try { refusal = JSON.parse(text); } catch { refusal = {message: text}; }
+                   done(refusal.kind === undefined ? {ok: false, error: refusal.message}
+                                                   : {ok: false, error: refusal.message, kind: refusal.kind});
+                 });`,
         cmd,
         args,
       );

@@ -76,7 +76,8 @@ test('bytes travel through ipc with their content type and the page origin allow
 
   const missing = await ipc('read_file', { path: join(app.home, 'missing.pdf') });
   assert.equal(missing.status, 400);
-  assert.equal(text(missing.bytes), 'Could not read the file.');
+  assert.equal(missing.type, 'application/json');
+  assert.deepEqual(JSON.parse(text(missing.bytes)), { message: 'Could not read the file.' });
 
   const out = join(app.home, 'out.pdf');
   const written = await ipc('write_file', { path: out }, [...Buffer.from('raw body')]);

@@ -23,10 +23,10 @@ const pngFromPage = (handle, page, width) =>
     `const [handle, page, width, done] = arguments;
      fetch('ipc://localhost/renderer_render?args=' + encodeURIComponent(JSON.stringify({handle, page, width})), {method: 'POST'})
        .then(async (r) => {
-         if (!r.ok) return done({error: await r.text()});
+         if (!r.ok) return done({refusal: await r.json()});
          const bitmap = await createImageBitmap(await r.blob());
          done({type: r.headers.get('content-type'), width: bitmap.width, height: bitmap.height});
-       }, (e) => done({error: String(e)}));`,
+       }, (e) => done({refusal: {message: String(e)}}));`,
     handle,
     page,
     width,
@@ -50,19 +50,19 @@ test('a PDF opens in the engine, renders at the asked width and is searched', as
     ok: true,
     value: null,
   });
-  assert.match((await pngFromPage(opened.value.handle, 0, 450)).error, /^\[cancelled\]/);
+  assert.equal((await pngFromPage(opened.value.handle, 0, 450)).refusal.kind, 'cancelled');
 });
 
 test('engine failures name their kind so the page can ask for a password', async () => {
   const blob = (await app.invoke('blob_read_path', { path: locked })).value;
   const cases = [
-    [{}, /^\[password-needed\]/],
-    [{ password: 'nope' }, /^\[password-wrong\]/],
+    [{}, 'password-needed'],
+    [{ password: 'nope' }, 'password-wrong'],
   ];
   for (const [extra, expected] of cases) {
     const result = await app.invoke('renderer_open', { id: blob.id, baseWidth: 600, ...extra });
     assert.equal(result.ok, false);
-    assert.match(result.error, expected);
+    assert.equal(result.kind, expected, result.error);
   }
   const opened = await app.invoke('renderer_open', {
     id: blob.id,
@@ -71,7 +71,7 @@ test('engine failures name their kind so the page can ask for a password', async
   });
   assert.equal(opened.ok, true, opened.error);
   const merged = await app.invoke('pdf_merge', { ids: [blob.id] });
-  assert.match(merged.error, /^\[encrypted\]/);
+  assert.equal(merged.kind, 'encrypted', merged.error);
 });
 
 test('page operations take blob ids and answer new blobs', async () => {

@@ -1,5 +1,6 @@
-// Engine commands fail with "[<kind>] <cause>" so the page can act on what went wrong (ask for a
-// password, offer a retry, ignore a cancellation) without reading the host's low-level wording.
+// Engine commands fail with a kind and a cause, {kind, message}, so the page can act on what went
+// wrong (ask for a password, offer a retry, ignore a cancellation) without reading the host's
+// low-level wording.
 import { invoke, invokeBytes, listen } from './ipc';
 
 export const ENGINE_ERROR_KINDS = [
@@ -17,7 +18,10 @@ export const ENGINE_ERROR_KINDS = [
 export type EngineErrorKind = (typeof ENGINE_ERROR_KINDS)[number];
 
 const KINDS: ReadonlySet<string> = new Set(ENGINE_ERROR_KINDS);
-const TAGGED = /^\[([a-z-]+)\] ?([\s\S]*)$/;
+
+function isEngineErrorKind(kind: unknown): kind is EngineErrorKind {
+  return typeof kind === 'string' && KINDS.has(kind);
+}
 
 export class EngineError extends Error {
   readonly kind: EngineErrorKind;
@@ -29,12 +33,15 @@ export class EngineError extends Error {
   }
 }
 
-/** The EngineError a tagged rejection stands for; anything else is returned untouched. */
+/**
+ * The EngineError a refusal of an engine kind stands for (the host's HostError, read by its
+ * fields); anything else is returned untouched.
+ */
 export function toEngineError(reason: unknown): unknown {
   if (!(reason instanceof Error) || reason instanceof EngineError) return reason;
-  const match = TAGGED.exec(reason.message);
-  if (!match || !KINDS.has(match[1] ?? '')) return reason;
-  return new EngineError(match[1] as EngineErrorKind, match[2] ?? '', { cause: reason });
+  const { kind } = reason as { kind?: unknown };
+  if (!isEngineErrorKind(kind)) return reason;
+  return new EngineError(kind, reason.message, { cause: reason });
 }
 
 export async function invokeEngine<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {

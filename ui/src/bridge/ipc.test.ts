@@ -1,6 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import {
   HOST_UNAVAILABLE,
+  HostError,
   invoke,
   invokeBytes,
   listen,
@@ -40,6 +41,16 @@ describe('invoke', () => {
     expect((error as Error).message).toBe('The file “a.pdf” could not be read.');
   });
 
+  it.each([
+    ['with its kind', { kind: 'password-needed', message: 'no password given' }],
+    ['without a kind', { kind: undefined, message: 'The file “a.pdf” could not be read.' }],
+  ])('reads a structured refusal %s', async (_, refusal) => {
+    stubHost(() => Promise.reject(new Error(JSON.stringify(refusal))));
+    const error = await invoke('renderer_open').catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(HostError);
+    expect(error).toMatchObject({ message: refusal.message, kind: refusal.kind });
+  });
+
   it('rejects with a plain sentence when there is no host', async () => {
     vi.stubGlobal('webkit', undefined);
     await expect(invoke('app_version')).rejects.toThrow(new Error(HOST_UNAVAILABLE));
@@ -57,6 +68,14 @@ describe('invokeBytes', () => {
       'ipc://localhost/write_file?args=' + encodeURIComponent('{"path":"/tmp/a b.pdf"}'),
       { method: 'POST', body },
     );
+  });
+
+  it('throws the structured refusal of a failed command', async () => {
+    const refusal = { kind: 'cancelled', message: 'the request was withdrawn' };
+    vi.stubGlobal('fetch', async () => new Response(JSON.stringify(refusal), { status: 400 }));
+    const error = await invokeBytes('renderer_render').catch((e: unknown) => e);
+    expect(error).toBeInstanceOf(HostError);
+    expect(error).toMatchObject(refusal);
   });
 
   it('throws the response text of a failed command', async () => {

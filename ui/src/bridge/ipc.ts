@@ -3,18 +3,27 @@
 // - bulk bytes go through the ipc:// scheme so they never pass through JSON;
 // - the host pushes events and close requests by evaluating window.__pvHost.*.
 
+import { parseRejection } from './hostError';
+
+export { HostError } from './hostError';
+
 export const HOST_UNAVAILABLE = 'The desktop host is not available.';
 
 const IPC_ORIGIN = 'ipc://localhost/';
 
-/** Turns whatever the host rejected with into an Error carrying the host's own sentence. */
+/**
+ * Turns whatever a call rejected with into an Error carrying the host's own sentence: the host's
+ * refusal as a HostError with its kind, anything else (WebKit's own failures) as a plain Error.
+ */
 export function toError(reason: unknown): Error {
-  if (typeof reason === 'string') return new Error(reason);
-  if (typeof reason === 'object' && reason !== null && 'message' in reason) {
+  let text = String(reason);
+  if (typeof reason === 'string') {
+    text = reason;
+  } else if (typeof reason === 'object' && reason !== null && 'message' in reason) {
     const { message } = reason as { message: unknown };
-    if (typeof message === 'string') return new Error(message);
+    if (typeof message === 'string') text = message;
   }
-  return new Error(String(reason));
+  return parseRejection(text) ?? new Error(text);
 }
 
 export function invoke<T>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
@@ -42,8 +51,8 @@ async function ipcFetch(
   const url = `${IPC_ORIGIN}${cmd}?args=${encodeURIComponent(JSON.stringify(args))}`;
   const response = await fetch(url, { method: 'POST', body });
   if (!response.ok) {
-    const sentence = (await response.text()).trim();
-    throw new Error(sentence || `The host could not complete “${cmd}”.`);
+    const text = (await response.text()).trim();
+    throw parseRejection(text) ?? new Error(text || `The host could not complete “${cmd}”.`);
   }
   return response;
 }

@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
 import { invoke } from '../bridge/ipc';
-import { EngineError } from '../bridge/engine';
 import {
   countPages,
   extractPages,
@@ -51,26 +50,5 @@ describe('page assembly', () => {
     vi.mocked(invoke).mockResolvedValue(made);
     await expect(call()).resolves.toBe(made);
     expect(invoke).toHaveBeenCalledExactlyOnceWith(cmd, args);
-  });
-
-  it.each([
-    ['encrypted', 'strict load met /Encrypt'],
-    ['invalid-argument', 'page 9 of 4'],
-    ['parse', 'no header\nsecond line'],
-  ])('reports a host failure of kind %s as an EngineError', async (kind, cause) => {
-    vi.mocked(invoke).mockRejectedValue(new Error(`[${kind}] ${cause}`));
-    const error = await extractPages(a, [9]).catch((e: unknown) => e);
-    expect(error).toBeInstanceOf(EngineError);
-    expect(error).toMatchObject({ kind, message: cause });
-  });
-
-  it.each([
-    ['an untagged sentence', 'The desktop host is not available.'],
-    ['an unknown kind', '[disk-full] no space'],
-    ['a tag not at the start', 'failed: [parse] bad'],
-  ])('lets %s through unchanged', async (_, message) => {
-    const original = new Error(message);
-    vi.mocked(invoke).mockRejectedValue(original);
-    await expect(countPages(a)).rejects.toBe(original);
   });
 });

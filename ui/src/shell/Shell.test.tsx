@@ -1,6 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { useEffect } from 'react';
+import { hostRefusal } from '../bridge/testing';
 import { ErrorBoundary } from './document/ErrorBoundary';
 import { Shell } from './Shell';
 import { DocumentProvider, PasswordPrompt } from './store';
@@ -26,7 +27,7 @@ beforeEach(() => {
   failing.clear();
   locked.clear();
   post = vi.fn(async ({ cmd, args }: PvHostMessage): Promise<unknown> => {
-    if (failing.has(cmd)) throw new Error(`[internal] ${cmd} failed`);
+    if (failing.has(cmd)) throw hostRefusal(`${cmd} failed`, 'internal');
     switch (cmd) {
       case 'config_get':
         return JSON.stringify(settings);
@@ -41,7 +42,7 @@ beforeEach(() => {
         return { id: nextBlob++, size: 2048 };
       case 'renderer_open':
         if (locked.size > 0 && args.password !== 'sesame') {
-          throw new Error(args.password ? '[password-wrong] no' : '[password-needed] no');
+          throw hostRefusal('no', args.password ? 'password-wrong' : 'password-needed');
         }
         return { handle: Number(args.id), meta: [{ wPx: 1600, hPx: 2000, wPt: 400, hPt: 500 }] };
       case 'pdf_reverse_pages':
@@ -220,9 +221,10 @@ describe('the document view', () => {
     post.mockImplementation(async (message) => {
       const { cmd, args } = message;
       // The launch file (blob 1) is restricted by its owner; the next file is damaged.
-      if (cmd === 'pdf_count_pages' && args.id === 1) throw new Error('[encrypted] /Encrypt');
-      if (cmd === 'pdf_add_page_numbers') throw new Error('[encrypted] strict load met /Encrypt');
-      if (cmd === 'renderer_open' && args.id === 2) throw new Error('[parse] no header');
+      if (cmd === 'pdf_count_pages' && args.id === 1) throw hostRefusal('/Encrypt', 'encrypted');
+      if (cmd === 'pdf_add_page_numbers')
+        throw hostRefusal('strict load met /Encrypt', 'encrypted');
+      if (cmd === 'renderer_open' && args.id === 2) throw hostRefusal('no header', 'parse');
       if (cmd === 'dialog_open') return '/docs/broken.pdf';
       return answer(message);
     });

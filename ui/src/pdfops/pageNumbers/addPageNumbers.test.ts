@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest';
 import { EngineError } from '../../bridge/engine';
+import { hostRefusal } from '../../bridge/testing';
 import { installTestHost, type TestHost } from '../dock/testHost';
 import { addPageNumbers } from './addPageNumbers';
 
@@ -17,7 +18,7 @@ describe('addPageNumbers', () => {
 
   it('reports the engine’s failure by its kind', async () => {
     host.answer('pdf_add_page_numbers', () => {
-      throw new Error('[encrypted] strict load met /Encrypt');
+      throw hostRefusal('strict load met /Encrypt', 'encrypted');
     });
     const failure = await addPageNumbers({ id: 4, size: 10 }).catch((error: unknown) => error);
     expect(failure).toBeInstanceOf(EngineError);

@@ -1,6 +1,7 @@
 import { Buffer } from 'node:buffer';
 import { describe, expect, it, vi } from 'vitest';
 import { invoke, invokeBytes } from '../../bridge/ipc';
+import { invokeRefusal } from '../../bridge/testing';
 import {
   extractText,
   findText,
@@ -117,7 +118,7 @@ describe('renderFirstPagePreview', () => {
     {
       case: 'the engine fails',
       answer: () => {
-        throw new Error('[parse] not a PDF');
+        throw invokeRefusal('not a PDF', 'parse');
       },
       released: [],
     },
@@ -158,7 +159,7 @@ describe('measureContentBounds', () => {
         emit('pdf-progress', { taskId: ownTask, done: 1, total: 2 });
         emit('pdf-progress', { taskId: 'someone-else', done: 2, total: 40 });
         emit('pdf-progress', { taskId: ownTask, done: 2, total: 2 });
-        if (fails) throw new Error('[cancelled] stopped');
+        if (fails) throw invokeRefusal('stopped', 'cancelled');
         return bounds;
       },
     });

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EngineError } from '../../bridge/engine';
 import { invoke, invokeBytes } from '../../bridge/ipc';
+import { invokeRefusal } from '../../bridge/testing';
 import { ImageBudget } from './imageBudget';
 import { loadRenderingEngine, openDocumentRenderer, PdfPasswordError } from './renderer';
 import { RenderQueue } from './renderQueue';
@@ -45,7 +46,7 @@ beforeEach(() => {
   vi.mocked(invokeBytes).mockImplementation(async (cmd, args) => {
     if (cmd !== 'renderer_render') throw new Error(`unexpected command ${cmd}`);
     const { handle, page, width } = args as { handle: number; page: number; width: number };
-    if (handle !== HANDLE) throw new Error('[invalid-argument] unknown renderer');
+    if (handle !== HANDLE) throw invokeRefusal('unknown renderer', 'invalid-argument');
     return pngFor(page, width).buffer;
   });
 });
@@ -87,14 +88,14 @@ describe('openDocumentRenderer', () => {
     ['password-needed', false, 'This PDF is password-protected.'],
     ['password-wrong', true, 'Incorrect password.'],
   ])('turns %s into a PdfPasswordError', async (kind, wrong, message) => {
-    vi.mocked(invoke).mockRejectedValue(new Error(`[${kind}] FPDF_ERR_PASSWORD`));
+    vi.mocked(invoke).mockRejectedValue(invokeRefusal('FPDF_ERR_PASSWORD', kind));
     const error = await openDocumentRenderer(pdf).catch((e: unknown) => e);
     expect(error).toBeInstanceOf(PdfPasswordError);
     expect(error).toMatchObject({ name: 'PdfPasswordError', wrong, message });
   });
 
   it('passes other engine failures and untagged failures through', async () => {
-    vi.mocked(invoke).mockRejectedValueOnce(new Error('[parse] no header'));
+    vi.mocked(invoke).mockRejectedValueOnce(invokeRefusal('no header', 'parse'));
     const parse = await openDocumentRenderer(pdf).catch((e: unknown) => e);
     expect(parse).toBeInstanceOf(EngineError);
     expect(parse).toMatchObject({ kind: 'parse', message: 'no header' });
@@ -138,7 +139,7 @@ describe('DocumentRenderer.render', () => {
 
   it('reports a timeout in its own words and tries again on the next request', async () => {
     const renderer = await openDocumentRenderer(pdf);
-    vi.mocked(invokeBytes).mockRejectedValueOnce(new Error('[timeout] page 0 after 30000 ms'));
+    vi.mocked(invokeBytes).mockRejectedValueOnce(invokeRefusal('page 0 after 30000 ms', 'timeout'));
     const error = await renderer.render(0).catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);
     expect(error).not.toBeInstanceOf(EngineError);
@@ -150,7 +151,7 @@ describe('DocumentRenderer.render', () => {
 
   it('passes other failures through', async () => {
     const renderer = await openDocumentRenderer(pdf);
-    vi.mocked(invokeBytes).mockRejectedValueOnce(new Error('[invalid-argument] page 7 of 2'));
+    vi.mocked(invokeBytes).mockRejectedValueOnce(invokeRefusal('page 7 of 2', 'invalid-argument'));
     await expect(renderer.render(7)).rejects.toMatchObject({
       name: 'EngineError',
       kind: 'invalid-argument',
@@ -194,7 +195,7 @@ describe('DocumentRenderer.destroy', () => {
     const late = deferred<never>();
     vi.mocked(invokeBytes).mockReturnValueOnce(
       late.promise.then(() => {
-        throw new Error('[cancelled] renderer closed');
+        throw invokeRefusal('renderer closed', 'cancelled');
       }),
     );
     const inFlight = renderer.render(0).catch((e: unknown) => e);
@@ -207,7 +208,7 @@ describe('DocumentRenderer.destroy', () => {
     const logged = vi.spyOn(console, 'error').mockImplementation(() => {});
     const renderer = await openDocumentRenderer(pdf);
     const url = await renderer.render(0);
-    vi.mocked(invoke).mockRejectedValueOnce(new Error('[invalid-argument] unknown renderer'));
+    vi.mocked(invoke).mockRejectedValueOnce(invokeRefusal('unknown renderer', 'invalid-argument'));
     await expect(renderer.destroy()).resolves.toBeUndefined();
     expect(revoked).toEqual([url]);
     expect(logged).toHaveBeenCalled();
