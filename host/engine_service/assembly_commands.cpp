@@ -5,8 +5,6 @@
 
 namespace pv::engine_service {
 
-using nlohmann::json;
-
 void addAssemblyCommands(CommandSet& set, BlobStore& blobs) {
   set.add({"pdf_count_pages", {kIdArg}, RunOn::Engine, guarded([&blobs](const Request& r) {
              return Reply::json(countPages(*blob(blobs, r.args["id"])));

@@ -5,8 +5,6 @@
 
 namespace pv::engine_service {
 
-using nlohmann::json;
-
 void addImageCommands(CommandSet& set, BlobStore& blobs, Emit emit) {
   // Pictures for a new PDF arrive as blobs: the page puts the files' bytes there first.
   set.add({"pdf_images_to_pdf", {{"images", ArgType::Array}}, RunOn::Engine,

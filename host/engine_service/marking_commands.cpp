@@ -5,8 +5,6 @@
 
 namespace pv::engine_service {
 
-using nlohmann::json;
-
 void addMarkingCommands(CommandSet& set, BlobStore& blobs) {
   set.add({"pdf_add_watermark", {kIdArg, kOptionsArg}, RunOn::Engine, guarded([&blobs](const Request& r) {
              auto input = blob(blobs, r.args["id"]);
