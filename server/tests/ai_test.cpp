@@ -36,34 +36,18 @@ FormField textPart(const std::string& name, const std::string& text) {
   return {name, text, "", ""};
 }
 
-class AiTest : public ::testing::Test {
+class AiTest : public SharedServerTest<AiTest> {
+ public:
+  static std::vector<Account> accounts() { return {{"ada@example.com", "correct horse", "Ada"}}; }
+
  protected:
-  static void SetUpTestSuite() {
-    server_ = new TestServer();
-    server_->addUser("ada@example.com", "correct horse", "Ada");
-    token_ = new std::string(server_->signIn("ada@example.com", "correct horse"));
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    delete token_;
-    server_ = nullptr;
-    token_ = nullptr;
-  }
   void SetUp() override {
     manual_ = readFile(kManual);
     if (manual_.empty()) GTEST_SKIP() << kManual << " is not installed";
   }
-  HttpClient signedInClient() {
-    HttpClient client = server_->api();
-    client.setBearer(*token_);
-    return client;
-  }
-  static TestServer* server_;
-  static std::string* token_;
+  static HttpClient signedInClient() { return apiAs("ada@example.com"); }
   std::string manual_;
 };
-TestServer* AiTest::server_ = nullptr;
-std::string* AiTest::token_ = nullptr;
 
 TEST_F(AiTest, AnAnswerLeadsTheAppToThePageThatHoldsIt) {
   std::vector<std::string> pageTexts;
@@ -168,7 +152,7 @@ TEST_F(AiTest, RefusesWithASentence) {
 
 TEST_F(AiTest, OnlySignedInUsersAreServed) {
   for (const char* path : {"/ai/pdf-summarise", "/ai/pdf-ask"}) {
-    HttpClient client = server_->api();
+    HttpClient client = server().api();
     const std::vector<FormField> fields = {pdfPart(manual_),
                                            textPart("question", "What is it about?")};
     EXPECT_EQ(client.postMultipart(path, fields).status, 401) << path;

@@ -144,16 +144,11 @@ TEST(Sessions, RepeatedFailuresAreSlowedDown) {
 
 // The browser sign-in: the page signs the person in, sends the browser to the app's loopback
 // listener with a code, and the app exchanges the code with its verifier.
-class BrowserSignIn : public ::testing::Test {
+class BrowserSignIn : public SharedServerTest<BrowserSignIn> {
+ public:
+  static std::vector<Account> accounts() { return {{"ada@example.com", "correct horse", "Ada"}}; }
+
  protected:
-  static void SetUpTestSuite() {
-    server_ = new TestServer();
-    server_->addUser("ada@example.com", "correct horse", "Ada");
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
 
   // Signs in on /desktop-auth and answers where the browser is sent.
   static std::string signInOnPage(const std::string& challenge, const std::string& state,
@@ -165,19 +160,16 @@ class BrowserSignIn : public ::testing::Test {
         {"email", "ada@example.com"},
         {"password", "correct horse"}};
     fields.insert(fields.end(), extra.begin(), extra.end());
-    HttpResponse answer = server_->web().postForm("/desktop-auth", fields);
+    HttpResponse answer = server().web().postForm("/desktop-auth", fields);
     EXPECT_EQ(answer.status, 303) << answer.body;
     return answer.header("location");
   }
-
-  static TestServer* server_;
 };
-TestServer* BrowserSignIn::server_ = nullptr;
 
 TEST_F(BrowserSignIn, ExchangesACodeOnceForItsVerifierOnly) {
   const std::string verifier = randomToken(32);
   const std::string other = randomToken(32);
-  HttpClient client = server_->api();
+  HttpClient client = server().api();
   auto freshCode = [&] { return queryParam(signInOnPage(pkceChallenge(verifier), "s"), "code"); };
 
   std::string code = freshCode();
@@ -254,16 +246,16 @@ TEST_F(BrowserSignIn, SendsTheBrowserOnlyToTheLoopbackPortWithTheStateUntouched)
     if (query.find("code_challenge") == std::string::npos && !query.empty()) {
       query += "&code_challenge=" + challenge;
     }
-    HttpResponse page = server_->web().get("/desktop-auth?" + query);
+    HttpResponse page = server().web().get("/desktop-auth?" + query);
     EXPECT_EQ(page.status, 400) << query;
     EXPECT_TRUE(page.header("location").empty()) << query;
   }
   HttpResponse good =
-      server_->web().get("/desktop-auth?port=8080&state=s&code_challenge=" + challenge);
+      server().web().get("/desktop-auth?port=8080&state=s&code_challenge=" + challenge);
   EXPECT_EQ(good.status, 200);
   EXPECT_EQ(good.body.find("<script"), std::string::npos);
 
-  HttpResponse cancelled = server_->web().get("/desktop-auth/cancel?port=8080&state=s%20t");
+  HttpResponse cancelled = server().web().get("/desktop-auth/cancel?port=8080&state=s%20t");
   EXPECT_EQ(cancelled.status, 303);
   EXPECT_EQ(queryParam(cancelled.header("location"), "code"), "");
   EXPECT_EQ(queryParam(cancelled.header("location"), "state"), "s t");
@@ -271,7 +263,7 @@ TEST_F(BrowserSignIn, SendsTheBrowserOnlyToTheLoopbackPortWithTheStateUntouched)
 }
 
 TEST_F(BrowserSignIn, AWrongPasswordStaysOnThePage) {
-  HttpResponse answer = server_->web().postForm(
+  HttpResponse answer = server().web().postForm(
       "/desktop-auth", {{"port", "8080"},
                         {"state", "s"},
                         {"code_challenge", pkceChallenge(randomToken(32))},

@@ -5,19 +5,10 @@
 namespace pv::server::test {
 namespace {
 
-class AuthTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server_ = new TestServer();
-    server_->addUser("ada@example.com", "correct horse", "Ada");
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  static TestServer* server_;
+class AuthTest : public SharedServerTest<AuthTest> {
+ public:
+  static std::vector<Account> accounts() { return {{"ada@example.com", "correct horse", "Ada"}}; }
 };
-TestServer* AuthTest::server_ = nullptr;
 
 TEST_F(AuthTest, PasswordSignIn) {
   struct Case {
@@ -40,7 +31,7 @@ TEST_F(AuthTest, PasswordSignIn) {
       {"password not text", R"({"email":"ada@example.com","password":12})", 400,
        "The request needs the text field “password”."},
   };
-  HttpClient client = server_->api();
+  HttpClient client = server().api();
   for (const Case& c : cases) {
     HttpResponse response = client.postRaw("/auth/desktop/login", c.body, "application/json");
     EXPECT_EQ(response.status, c.status) << c.name;
@@ -55,27 +46,27 @@ TEST_F(AuthTest, PasswordSignIn) {
 }
 
 TEST_F(AuthTest, CurrentUserNeedsALiveToken) {
-  HttpClient client = server_->api();
+  HttpClient client = server().api();
   EXPECT_EQ(client.get("/auth/me").status, 401);
   client.setBearer("not-a-token");
   EXPECT_EQ(client.get("/auth/me").status, 401);
-  client.setBearer(server_->signIn("ada@example.com", "correct horse"));
+  client.setBearer(server().signIn("ada@example.com", "correct horse"));
   HttpResponse me = client.get("/auth/me");
   EXPECT_EQ(me.status, 200);
   EXPECT_EQ(me.json()["email"], "ada@example.com");
 }
 
 TEST_F(AuthTest, AnUnknownApiPathAnswersJson) {
-  HttpResponse response = server_->api().get("/no/such/path");
+  HttpResponse response = server().api().get("/no/such/path");
   EXPECT_EQ(response.status, 404);
   EXPECT_FALSE(response.message().empty());
 }
 
 TEST_F(AuthTest, TheLogHoldsNoPasswordOrToken) {
-  std::string token = server_->signIn("ada@example.com", "correct horse");
-  server_->api().post("/auth/desktop/login",
+  std::string token = server().signIn("ada@example.com", "correct horse");
+  server().api().post("/auth/desktop/login",
                       {{"email", "ada@example.com"}, {"password", "wrong horse"}});
-  std::string log = server_->log();
+  std::string log = server().log();
   EXPECT_NE(log.find("/api/auth/desktop/login"), std::string::npos);
   EXPECT_EQ(log.find("correct horse"), std::string::npos);
   EXPECT_EQ(log.find("wrong horse"), std::string::npos);

@@ -42,22 +42,20 @@ FormField textPart(const std::string& name, const std::string& value) {
   return {name, value, "", ""};
 }
 
-class ConvertTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server_ = new TestServer({"--workers", "2"});
-    server_->addUser("ada@example.com", "correct horse", "Ada");
-    server_->addUser("bob@example.com", "battery staple", "Bob");
-    ada_ = server_->signIn("ada@example.com", "correct horse");
-    bob_ = server_->signIn("bob@example.com", "battery staple");
-  }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
+class ConvertTest : public SharedServerTest<ConvertTest> {
+ public:
+  static std::vector<std::string> serverArgs() { return {"--workers", "2"}; }
+  static std::vector<Account> accounts() {
+    return {{"ada@example.com", "correct horse", "Ada"},
+            {"bob@example.com", "battery staple", "Bob"}};
   }
 
-  static HttpClient as(const std::string& token, const TestServer& server = *server_) {
-    HttpClient client = server.api();
+ protected:
+  static const std::string& adaToken() { return token("ada@example.com"); }
+  static const std::string& bobToken() { return token("bob@example.com"); }
+
+  static HttpClient as(const std::string& token, const TestServer& on = server()) {
+    HttpClient client = on.api();
     client.setBearer(token);
     return client;
   }
@@ -85,17 +83,10 @@ class ConvertTest : public ::testing::Test {
     ADD_FAILURE() << "job " << id << " did not end";
     return {};
   }
-
-  static TestServer* server_;
-  static std::string ada_;
-  static std::string bob_;
 };
-TestServer* ConvertTest::server_ = nullptr;
-std::string ConvertTest::ada_;
-std::string ConvertTest::bob_;
 
 TEST_F(ConvertTest, ProtectThenUnlockRoundTrip) {
-  HttpClient client = as(ada_);
+  HttpClient client = as(adaToken());
   const std::string pdf = text(pdfs::textPdf({{{.text = "Private letter"}}}));
   const auto locked = client.postMultipart("/convert/protect", {pdfPart(pdf), textPart("password", "s3cret")});
   ASSERT_EQ(locked.status, 200) << locked.body;
@@ -126,7 +117,7 @@ TEST_F(ConvertTest, ProtectThenUnlockRoundTrip) {
 }
 
 TEST_F(ConvertTest, EditLayoutListsTheWordsOfEachPage) {
-  HttpClient client = as(ada_);
+  HttpClient client = as(adaToken());
   const auto answer = client.postMultipart(
       "/convert/edit-layout",
       {pdfPart(text(pdfs::textPdf({{{.x = 72, .y = 100, .size = 20, .text = "Retype me"}}})))});
@@ -143,7 +134,7 @@ TEST_F(ConvertTest, EditLayoutListsTheWordsOfEachPage) {
 }
 
 TEST_F(ConvertTest, SyncConversionsRefuseWhatTheyCannotUse) {
-  HttpClient client = as(ada_);
+  HttpClient client = as(adaToken());
   const std::string pdf = text(pdfs::textPdf({{{.text = "x"}}}));
   struct Case {
     const char* name;
@@ -176,7 +167,7 @@ TEST_F(ConvertTest, SyncConversionsRefuseWhatTheyCannotUse) {
     EXPECT_EQ(answer.status, c.status) << c.name << ": " << answer.body;
     EXPECT_EQ(answer.message(), c.message) << c.name;
   }
-  HttpClient nobody = server_->api();
+  HttpClient nobody = server().api();
   EXPECT_EQ(nobody.postMultipart("/convert/protect", {pdfPart(pdf), textPart("password", "x")}).status, 401);
   EXPECT_EQ(nobody.postMultipart("/convert/jobs/pdf-to-text", {pdfPart(pdf)}).status, 401);
 }
@@ -187,9 +178,9 @@ TEST_F(ConvertTest, OfficeToPdfKeepsTheWordsAndConvertsOncePerIdempotencyKey) {
       "docx", std::nullopt, kLimits, {});
   const FormField file{"file", text(docx), "report.docx",
                        "application/vnd.openxmlformats-officedocument.wordprocessingml.document"};
-  HttpClient client = as(ada_);
+  HttpClient client = as(adaToken());
   const auto runsBefore = [&] {
-    const std::string log = server_->log();
+    const std::string log = server().log();
     std::size_t count = 0;
     for (auto at = log.find("office-to-pdf conversion ran"); at != std::string::npos;
          at = log.find("office-to-pdf conversion ran", at + 1)) {
@@ -210,7 +201,7 @@ TEST_F(ConvertTest, OfficeToPdfKeepsTheWordsAndConvertsOncePerIdempotencyKey) {
   EXPECT_EQ(again.body, first.body);
   EXPECT_EQ(runsBefore() - before, 1u) << "the repeated key converted again";
   // The same key from someone else is their own request.
-  HttpClient other = as(bob_);
+  HttpClient other = as(bobToken());
   EXPECT_EQ(other.postMultipart("/convert/office-to-pdf", {file},
                                 {"Idempotency-Key: 7c9e6679-7425-40de-944b-e07fc1f90ae7"})
                 .status,
@@ -257,7 +248,7 @@ TEST_F(ConvertTest, EveryQueuedJobFinishesWithAResultThatOpens) {
       {"pdf-to-text", twoPages}, {"pdf-to-png", twoPages},        {"pdf-to-jpg", twoPages},
       {"pdf-to-word", twoPages}, {"pdf-to-powerpoint", twoPages}, {"pdf-to-excel", table},
       {"ocr-pdf", scan}};
-  HttpClient client = as(ada_);
+  HttpClient client = as(adaToken());
   std::vector<std::string> ids;
   for (const auto& [job, pdf] : jobs) ids.push_back(startJob(client, job, pdf));
   for (std::size_t i = 0; i < jobs.size(); ++i) {
@@ -276,7 +267,7 @@ TEST_F(ConvertTest, EveryQueuedJobFinishesWithAResultThatOpens) {
 }
 
 TEST_F(ConvertTest, ADamagedPdfFailsWithASentence) {
-  HttpClient client = as(ada_);
+  HttpClient client = as(adaToken());
   for (const std::string job : {"pdf-to-text", "pdf-to-word", "ocr-pdf"}) {
     const auto id = startJob(client, job, text(pdfs::damagedPdf()));
     const auto last = waitForJob(client, id);
@@ -287,10 +278,10 @@ TEST_F(ConvertTest, ADamagedPdfFailsWithASentence) {
 }
 
 TEST_F(ConvertTest, JobsAreTheirOwnersOnly) {
-  HttpClient ada = as(ada_);
+  HttpClient ada = as(adaToken());
   const auto id = startJob(ada, "pdf-to-text", text(pdfs::textPdf({{{.text = "mine"}}})));
   EXPECT_EQ(waitForJob(ada, id).value("status", ""), "finished");
-  HttpClient bob = as(bob_);
+  HttpClient bob = as(bobToken());
   struct Case {
     const char* name;
     std::string path;

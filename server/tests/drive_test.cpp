@@ -43,31 +43,18 @@ HttpResponse upload(const TestServer& server, const Browser& browser, const std:
 
 const std::string kPdf = "%PDF-1.4\n1 0 obj<</Type/Catalog>>endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n";
 
-class DriveTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server_ = new TestServer({"--max-upload", "64K"});
-    for (const char* email : {"ada@example.com", "bob@example.com"}) {
-      server_->addUser(email, "correct horse");
-    }
+class DriveTest : public SharedServerTest<DriveTest> {
+ public:
+  static std::vector<std::string> serverArgs() { return {"--max-upload", "64K"}; }
+  static std::vector<Account> accounts() {
+    return {{"ada@example.com", "correct horse", ""}, {"bob@example.com", "correct horse", ""}};
   }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  static HttpClient apiAs(const std::string& email) {
-    HttpClient client = server_->api();
-    client.setBearer(server_->signIn(email, "correct horse"));
-    return client;
-  }
-  static TestServer* server_;
 };
-TestServer* DriveTest::server_ = nullptr;
 
 TEST_F(DriveTest, AUserSeesAndFetchesOnlyTheirOwnFiles) {
-  Browser ada = signInOnFilesPage(*server_, "ada@example.com");
-  ASSERT_EQ(upload(*server_, ada, "first.pdf", kPdf, ada.formToken).status, 303);
-  ASSERT_EQ(upload(*server_, ada, "../../etc/Report.PDF", kPdf + "2", ada.formToken).status, 303);
+  Browser ada = signInOnFilesPage(server(), "ada@example.com");
+  ASSERT_EQ(upload(server(), ada, "first.pdf", kPdf, ada.formToken).status, 303);
+  ASSERT_EQ(upload(server(), ada, "../../etc/Report.PDF", kPdf + "2", ada.formToken).status, 303);
 
   HttpClient adaApi = apiAs("ada@example.com");
   HttpClient bobApi = apiAs("bob@example.com");
@@ -89,18 +76,18 @@ TEST_F(DriveTest, AUserSeesAndFetchesOnlyTheirOwnFiles) {
   HttpResponse link = adaApi.get("/storage/files/" + id + "/download-url");
   ASSERT_EQ(link.status, 200) << link.body;
   std::string url = link.json()["url"];
-  EXPECT_EQ(url.rfind(server_->storageOrigin() + "/files/" + id + "?", 0), 0u) << url;
-  HttpClient anyone(server_->storageOrigin());  // no token, as the app fetches it
+  EXPECT_EQ(url.rfind(server().storageOrigin() + "/files/" + id + "?", 0), 0u) << url;
+  HttpClient anyone(server().storageOrigin());  // no token, as the app fetches it
   HttpResponse download = anyone.get(url);
   EXPECT_EQ(download.status, 200);
   EXPECT_EQ(download.body, kPdf);
   EXPECT_EQ(download.header("content-type"), "application/pdf");
 
   // Bob cannot delete Ada's file from his own page.
-  Browser bob = signInOnFilesPage(*server_, "bob@example.com");
-  server_->web().postForm("/files/delete", {{"form", bob.formToken}, {"id", id}}, bob.headers());
+  Browser bob = signInOnFilesPage(server(), "bob@example.com");
+  server().web().postForm("/files/delete", {{"form", bob.formToken}, {"id", id}}, bob.headers());
   EXPECT_EQ(adaApi.get("/storage/recent").json()["files"].size(), 2u);
-  HttpResponse deleted = server_->web().postForm("/files/delete",
+  HttpResponse deleted = server().web().postForm("/files/delete",
                                                  {{"form", ada.formToken}, {"id", id}},
                                                  ada.headers());
   EXPECT_EQ(deleted.status, 303);
@@ -109,9 +96,9 @@ TEST_F(DriveTest, AUserSeesAndFetchesOnlyTheirOwnFiles) {
 }
 
 TEST_F(DriveTest, ADownloadLinkWorksOnlyAsSigned) {
-  Browser ada = signInOnFilesPage(*server_, "ada@example.com");
-  ASSERT_EQ(upload(*server_, ada, "a.pdf", kPdf, ada.formToken).status, 303);
-  ASSERT_EQ(upload(*server_, ada, "b.pdf", kPdf, ada.formToken).status, 303);
+  Browser ada = signInOnFilesPage(server(), "ada@example.com");
+  ASSERT_EQ(upload(server(), ada, "a.pdf", kPdf, ada.formToken).status, 303);
+  ASSERT_EQ(upload(server(), ada, "b.pdf", kPdf, ada.formToken).status, 303);
   HttpClient api = apiAs("ada@example.com");
   auto files = api.get("/storage/recent").json()["files"];
   std::string id = files[0]["id"], otherId = files[1]["id"];
@@ -131,7 +118,7 @@ TEST_F(DriveTest, ADownloadLinkWorksOnlyAsSigned) {
       {"later expiry", std::regex_replace(url, std::regex("expires=" + expires),
                                           "expires=" + std::to_string(std::stoll(expires) + 600))},
   };
-  HttpClient anyone(server_->storageOrigin());
+  HttpClient anyone(server().storageOrigin());
   for (const auto& [name, link] : tampered) {
     HttpResponse answer = anyone.get(link);
     EXPECT_EQ(answer.status, 403) << name;
@@ -160,23 +147,24 @@ TEST(DownloadLink, ExpiresAfterItsTime) {
 }
 
 TEST_F(DriveTest, TheFilesPageRefusesForgedFormsAndOversizeUploads) {
-  Browser ada = signInOnFilesPage(*server_, "ada@example.com");
+  Browser ada = signInOnFilesPage(server(), "ada@example.com");
   HttpClient api = apiAs("ada@example.com");
   std::size_t before = api.get("/storage/recent").json()["files"].size();
 
-  HttpResponse forged = upload(*server_, ada, "forged.pdf", kPdf, "not-the-token");
+  HttpResponse forged = upload(server(), ada, "forged.pdf", kPdf, "not-the-token");
   EXPECT_EQ(forged.status, 403);
-  HttpResponse noCookie = server_->web().postMultipart(
+  HttpResponse noCookie = server().web().postMultipart(
       "/files/upload", {{"form", ada.formToken, "", ""}, {"file", kPdf, "x.pdf", ""}});
   EXPECT_EQ(noCookie.status, 303);
   EXPECT_EQ(noCookie.header("location"), "/files");
 
-  HttpResponse tooLarge = upload(*server_, ada, "big.pdf", std::string(100 * 1024, 'x'), ada.formToken);
+  HttpResponse tooLarge =
+      upload(server(), ada, "big.pdf", std::string(100 * 1024, 'x'), ada.formToken);
   EXPECT_EQ(tooLarge.status, 413);
   const std::string sentence = "The file is too large. This server takes files up to 64 KB.";
   EXPECT_NE(tooLarge.body.find(sentence), std::string::npos) << tooLarge.body;
   HttpResponse tooLargeForApi =
-      server_->api().post("/auth/desktop/login", {{"email", std::string(100 * 1024, 'x')}});
+      server().api().post("/auth/desktop/login", {{"email", std::string(100 * 1024, 'x')}});
   EXPECT_EQ(tooLargeForApi.status, 413);
   EXPECT_EQ(tooLargeForApi.message(), sentence);
   EXPECT_EQ(api.get("/storage/recent").json()["files"].size(), before);

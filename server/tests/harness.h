@@ -1,10 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -123,6 +126,60 @@ class TestServer {
   pid_t pid_ = -1;
   std::string webOrigin_;
   std::string storageOrigin_;
+};
+
+// An account a suite's shared server holds from the start.
+struct Account {
+  std::string email;
+  std::string password;
+  std::string name;
+};
+
+// A suite whose tests share one pvserver, started before its first test and stopped after its
+// last. `Suite` may name the server's extra arguments (`static std::vector<std::string>
+// serverArgs()`) and the accounts it holds (`static std::vector<Account> accounts()`); each
+// account signs in once, when a test first asks for its token.
+template <typename Suite>
+class SharedServerTest : public ::testing::Test {
+ public:
+  static std::vector<std::string> serverArgs() { return {}; }
+  static std::vector<Account> accounts() { return {}; }
+
+ protected:
+  static void SetUpTestSuite() {
+    server_ = std::make_unique<TestServer>(Suite::serverArgs());
+    for (const auto& account : Suite::accounts()) {
+      server_->addUser(account.email, account.password, account.name);
+    }
+  }
+  static void TearDownTestSuite() {
+    tokens_.clear();
+    server_.reset();
+  }
+
+  static TestServer& server() { return *server_; }
+
+  // The token of one of the suite's accounts.
+  static const std::string& token(const std::string& email) {
+    if (auto it = tokens_.find(email); it != tokens_.end()) return it->second;
+    for (const auto& account : Suite::accounts()) {
+      if (account.email == email) {
+        return tokens_.emplace(email, server_->signIn(email, account.password)).first->second;
+      }
+    }
+    throw std::logic_error("INTERNAL ERROR: the suite has no account " + email);
+  }
+
+  // An API client signed in as one of the suite's accounts.
+  static HttpClient apiAs(const std::string& email) {
+    HttpClient client = server_->api();
+    client.setBearer(token(email));
+    return client;
+  }
+
+ private:
+  static inline std::unique_ptr<TestServer> server_;
+  static inline std::map<std::string, std::string> tokens_;
 };
 
 }  // namespace pv::server::test
