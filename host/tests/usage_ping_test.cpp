@@ -7,6 +7,7 @@
 #include "settings/install_identity.h"
 #include "telemetry/usage_ping.h"
 #include "loopback_http_server.h"
+#include "pv/version.h"
 #include "test_support.h"
 
 namespace pv {
@@ -18,7 +19,7 @@ const std::string kPingPath = "/api/public/telemetry/ping";
 
 TEST(UsagePing, BodyHasExactlyTheSixMembersInAscendingOrder) {
   EXPECT_EQ(telemetry::pingBody("1b4e28ba-2fa1-41d2-883f-0016d3cca427"),
-            R"({"app":"pdf","appVersion":"1.2.8","arch":"x86_64",)"
+            R"({"app":"pdf","appVersion":")" + std::string(pv::kVersion) + R"(","arch":"x86_64",)"
             R"("installId":"1b4e28ba-2fa1-41d2-883f-0016d3cca427","os":"linux","osVersion":""})");
 }
 
