@@ -1,11 +1,14 @@
 import type { BlobHandle } from '../../bridge/blobs';
-import { EngineError, invokeEngine, invokeEngineBytes } from '../../bridge/engine';
+import { EngineError, invokeEngine, invokeEngineBlob } from '../../bridge/engine';
 import { decodedBytes, ImageBudget, type BudgetedImage } from './imageBudget';
 import { cancelledError, RENDER_PRIORITY, RenderQueue, type RenderRequest } from './renderQueue';
 import type { DocumentNavigation, PageLink, PageMetrics, PageText } from './types';
 import { logFailure } from '../../bridge/ipc';
 
 let engineReady: Promise<void> | undefined;
+
+/** Pages whose text and links are kept for a view that comes back to them. */
+export const PAGES_KEPT = 32;
 
 /** Width in pixels the text layer's positions are read at; the layer scales them to the page. */
 export const TEXT_LAYER_WIDTH = 1000;
@@ -176,14 +179,27 @@ class HostDocumentRenderer implements DocumentRenderer {
     );
   }
 
-  /** One host call per page, shared by everyone who asks; a failure is not kept. */
+  /**
+   * One host call per page, shared by everyone who asks; a failure is not kept. Only the pages
+   * asked for last are kept: reading a long document through must not hold every page's text.
+   */
   private perPage<T>(cache: Map<number, Promise<T>>, page: number, ask: () => Promise<T>) {
     if (this.destroyed) return Promise.reject(destroyedError());
     let reply = cache.get(page);
-    if (!reply) {
-      reply = ask();
-      reply.catch(() => cache.delete(page));
-      cache.set(page, reply);
+    if (reply) {
+      // Most recently asked for last, so the oldest is first to go.
+      cache.delete(page);
+    } else {
+      const asked = ask();
+      asked.catch(() => {
+        if (cache.get(page) === asked) cache.delete(page);
+      });
+      reply = asked;
+    }
+    cache.set(page, reply);
+    for (const oldest of cache.keys()) {
+      if (cache.size <= PAGES_KEPT) break;
+      cache.delete(oldest);
     }
     return reply;
   }
@@ -269,11 +285,11 @@ class HostDocumentRenderer implements DocumentRenderer {
 
   private async renderFromHost(page: number, width: number, priority: number): Promise<string> {
     if (this.destroyed) throw destroyedError();
-    let png: ArrayBuffer;
+    let png: Blob;
     try {
       // The host's engine queue takes the same levels, so another tab's find cannot hold a
       // page the reader is looking at.
-      png = await invokeEngineBytes('renderer_render', {
+      png = await invokeEngineBlob('renderer_render', {
         handle: this.handle,
         page,
         width,
@@ -283,7 +299,7 @@ class HostDocumentRenderer implements DocumentRenderer {
       throw this.destroyed ? destroyedError() : toRenderError(reason);
     }
     if (this.destroyed) throw destroyedError();
-    return URL.createObjectURL(new Blob([png], { type: 'image/png' }));
+    return URL.createObjectURL(png);
   }
 
   async destroy(): Promise<void> {
