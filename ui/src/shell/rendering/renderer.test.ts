@@ -120,15 +120,17 @@ describe('DocumentRenderer.render', () => {
     expect(first).toMatch(/^blob:/);
     expect(await renderer.render(0)).toBe(first);
     expect(await renderer.render(0, 800)).toBe(first);
-    expect(renderCalls()).toEqual([{ handle: HANDLE, page: 0, width: 800, priority: 0 }]);
+    expect(renderCalls()).toEqual([
+      { handle: HANDLE, page: 0, width: 800, priority: 0, ticket: expect.any(String) },
+    ]);
 
     const wider = await renderer.render(0, 1200);
     const second = await renderer.render(1);
     expect(new Set([first, wider, second]).size).toBe(3);
     expect(renderCalls()).toEqual([
-      { handle: HANDLE, page: 0, width: 800, priority: 0 },
-      { handle: HANDLE, page: 0, width: 1200, priority: 0 },
-      { handle: HANDLE, page: 1, width: 800, priority: 0 },
+      { handle: HANDLE, page: 0, width: 800, priority: 0, ticket: expect.any(String) },
+      { handle: HANDLE, page: 0, width: 1200, priority: 0, ticket: expect.any(String) },
+      { handle: HANDLE, page: 1, width: 800, priority: 0, ticket: expect.any(String) },
     ]);
 
     const blob = blobsByUrl.get(wider);
@@ -293,6 +295,53 @@ describe('DocumentRenderer under the queue and the image budget', () => {
     expect(await gone).toMatchObject({ kind: 'cancelled' });
     expect(await passed).toMatch(/^blob:/);
     expect(renderCalls().map((call) => `${call?.page}@${call?.width}`)).toEqual(['0@100', '1@100']);
+  });
+
+  it('stops a render in the host once every view of it has left, and asks afresh on return', async () => {
+    const renderer = await openDocumentRenderer(pdf, 100, undefined, {
+      queue: new RenderQueue(2),
+      budget: new ImageBudget(160_000),
+    });
+    vi.mocked(invoke).mockImplementation(async (cmd) => {
+      if (cmd === 'renderer_open') return { handle: HANDLE, meta };
+      if (cmd === 'engine_cancel') return 1;
+      throw new Error(`unexpected command ${cmd}`);
+    });
+    const stopped = deferred<Blob>();
+    const shared = deferred<Blob>();
+    vi.mocked(invokeBlob).mockReturnValueOnce(stopped.promise).mockReturnValueOnce(shared.promise);
+    const cancels = () =>
+      vi
+        .mocked(invoke)
+        .mock.calls.filter(([cmd]) => cmd === 'engine_cancel')
+        .map(([, a]) => a);
+
+    const [passed, stays, alsoStays] = [0, 1, 2].map(() => new AbortController());
+    const leaving = renderer.render(0, 100, { signal: passed!.signal }).catch((e: unknown) => e);
+    const kept = renderer.render(1, 100, { signal: stays!.signal });
+    renderer.render(1, 100, { signal: alsoStays!.signal }).catch(() => {});
+    await Promise.resolve();
+    const [first, second] = renderCalls() as { ticket: string }[];
+    expect(second?.ticket).toMatch(/^render-/);
+    expect(first?.ticket).not.toBe(second?.ticket);
+
+    passed!.abort();
+    alsoStays!.abort(); // page 1 is still wanted by one view: it goes on
+    expect(cancels()).toEqual([{ tickets: [first?.ticket] }]);
+    // Back before the host has answered: a new render, not the one being stopped.
+    const back = renderer.render(0, 100);
+    stopped.resolve(pngFor(0, 100)); // the host finished before the stop reached it
+    shared.resolve(pngFor(1, 100));
+    expect(await leaving).toMatchObject({ kind: 'cancelled' });
+    await expect(kept).resolves.toMatch(/^blob:/);
+    await expect(back).resolves.toMatch(/^blob:/);
+    expect(renderCalls().map((call) => `${call?.page}@${call?.width}`)).toEqual([
+      '0@100',
+      '1@100',
+      '0@100',
+    ]);
+    // The picture nobody waited for is not kept.
+    expect(revoked).toHaveLength(1);
   });
 
   it('drops its waiting renders when destroyed, before the host sees them', async () => {

@@ -135,7 +135,11 @@ interface CacheEntry {
   promise: Promise<string>;
   /** Drops the render while it still waits in the queue. */
   abandon: AbortController;
+  /** The host's name for the render once it has gone out, by which it can be stopped there. */
+  ticket: string | null;
 }
+
+let tickets = 0;
 
 class HostDocumentRenderer implements DocumentRenderer {
   // Pending and finished renders alike, so concurrent requests for one page share a host render.
@@ -225,14 +229,25 @@ class HostDocumentRenderer implements DocumentRenderer {
     // Whoever asks first sets how long the job settles; the holders' own signals decide whether
     // it is still wanted.
     const abandon = new AbortController();
-    const promise = this.services.queue
-      .run(this, () => this.renderFromHost(page, width, hostPriority(image.priority(), first)), {
+    const entry: CacheEntry = { image, promise: Promise.resolve(''), abandon, ticket: null };
+    const send = () => {
+      tickets += 1;
+      entry.ticket = `render-${this.handle}-${tickets}`;
+      return this.renderFromHost(page, width, hostPriority(image.priority(), first), entry.ticket);
+    };
+    entry.promise = this.services.queue
+      .run(this, send, {
         priority: () => image.priority(),
         settleMs: first.settleMs,
         signal: abandon.signal,
       })
       .then(
         (url) => {
+          if (this.images.get(key)?.image !== image) {
+            // Finished in the host before the stop reached it; nobody is waiting for it.
+            URL.revokeObjectURL(url);
+            throw cancelledError();
+          }
           image.url = url;
           image.requests.clear();
           this.services.budget.add(image);
@@ -244,7 +259,6 @@ class HostDocumentRenderer implements DocumentRenderer {
           throw reason;
         },
       );
-    const entry = { image, promise, abandon };
     this.images.set(key, entry);
     return entry;
   }
@@ -270,10 +284,19 @@ class HostDocumentRenderer implements DocumentRenderer {
     );
   }
 
-  /** Nobody waits for the image any more: drop its render if it has not gone out yet. */
+  /**
+   * Nobody waits for the image any more: drop its render if it has not gone out yet, or stop it
+   * in the host, where it then ends as cancelled and frees its engine worker early.
+   */
   private abandon(image: PageImage): void {
     const entry = this.images.get(image.key);
-    if (entry?.image === image) entry.abandon.abort();
+    if (entry?.image !== image) return;
+    // A view that comes back asks afresh rather than join a render on its way out.
+    this.images.delete(image.key);
+    entry.abandon.abort();
+    if (entry.ticket !== null) {
+      invokeEngine('engine_cancel', { tickets: [entry.ticket] }).catch(logFailure);
+    }
   }
 
   /** The budget let the image go: its URL dies, and the next request renders it again. */
@@ -283,7 +306,12 @@ class HostDocumentRenderer implements DocumentRenderer {
     image.url = null;
   }
 
-  private async renderFromHost(page: number, width: number, priority: number): Promise<string> {
+  private async renderFromHost(
+    page: number,
+    width: number,
+    priority: number,
+    ticket: string,
+  ): Promise<string> {
     if (this.destroyed) throw destroyedError();
     let png: Blob;
     try {
@@ -294,6 +322,7 @@ class HostDocumentRenderer implements DocumentRenderer {
         page,
         width,
         priority,
+        ticket,
       });
     } catch (reason) {
       throw this.destroyed ? destroyedError() : toRenderError(reason);
