@@ -20,8 +20,8 @@ void quieten(fz_context* ctx) {
 }
 
 // What the renderers' shared store keeps of decoded images, fonts and streams for pages drawn
-// again. MuPDF's default of 256 MB is reached by a dozen open manuals and is held for the
-// process's life; a page's own resources fit many times over in this.
+// again soon (a page and its thumbnail). MuPDF's default of 256 MB fills up as a dozen manuals
+// are read and stays taken for the process's life.
 constexpr std::size_t kRenderStoreBytes = 64 << 20;
 
 struct BaseContext {
