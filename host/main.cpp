@@ -128,6 +128,7 @@ int run(int argc, char** argv, bool& restart) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  pv::platform::prepareWebProcessEnvironment();
   // Taken before GTK removes its own options: a restart repeats the launch exactly.
   const std::vector<std::string> arguments(argv, argv + argc);
   bool restart = false;

@@ -20,6 +20,8 @@
 #include "pdf_fixtures.h"
 #include "pv/error.h"
 #include "pv/render.h"
+#include "pv/stop.h"
+#include "pv/text.h"
 
 namespace pv {
 namespace {
@@ -424,6 +426,31 @@ TEST(DocumentRenderer, CancelAllStopsRendersInFlightAndLater) {
   renderer->cancelAll();
   EXPECT_EQ(inFlight.get(), Error::Kind::Cancelled);
   EXPECT_EQ(kindOf([&] { renderer->render(1, 100); }), Error::Kind::Cancelled);
+}
+
+// A raised stop flag ends the render running in its scope, and one that starts after; the
+// renderer itself stays usable, unlike after cancelAll(). The endless page could otherwise only
+// end at the time limit, as a timeout.
+TEST(DocumentRenderer, AStopFlagStopsTheRendersInItsScopeOnly) {
+  const auto endless = DocumentRenderer::open(shared(test::nestedFormsPdf(16, 8)));
+  auto flag = std::make_shared<StopFlag>();
+  std::promise<void> started;
+  auto inFlight = std::async(std::launch::async, [&] {
+    const StopScope scope(flag);
+    started.set_value();
+    return kindOf([&] { endless->render(0, 800); });
+  });
+  started.get_future().wait();
+  flag->raise();
+  EXPECT_EQ(inFlight.get(), Error::Kind::Cancelled);
+  {
+    const StopScope scope(flag);
+    EXPECT_EQ(kindOf([&] { endless->render(0, 800); }), Error::Kind::Cancelled);
+    EXPECT_EQ(kindOf([&] { endless->pageText(0, 800); }), Error::Kind::Cancelled);
+  }
+  const auto plain = DocumentRenderer::open(shared(makePdf({{}})));
+  const StopScope unraised(std::make_shared<StopFlag>());
+  EXPECT_EQ(decodePng(plain->render(0, 100)).width, 100);
 }
 
 TEST(DocumentRenderer, ConcurrentRendersMatchSequentialOnes) {

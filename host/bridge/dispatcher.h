@@ -17,9 +17,11 @@ class Dispatcher {
   explicit Dispatcher(const CommandSet& commands) : commands_(commands) {}
 
   // An engine call may carry "priority" (0 for what is on screen, 1 soon, 2 thumbnails,
-  // 3 background) and a "ticket" by which it can be withdrawn while it waits.
+  // 3 background) and a "ticket" by which it can be withdrawn while it waits, or stopped while
+  // it runs.
   void dispatch(const std::string& name, Request request, Respond done);
-  // Withdraws waiting engine calls by ticket; each answers that it was cancelled.
+  // Withdraws waiting engine calls by ticket and stops running ones (a page render ends early);
+  // each answers that it was cancelled. Returns how many it reached.
   int cancel(const std::vector<std::string>& tickets);
 
  private:
@@ -28,8 +30,8 @@ class Dispatcher {
   TaskQueue engine_{std::max(2u, std::thread::hardware_concurrency())};
 };
 
-// "engine_cancel" {tickets}: withdraws waiting engine calls (pages that left the view, tabs that
-// closed), answering how many were withdrawn.
+// "engine_cancel" {tickets}: withdraws waiting engine calls and stops running ones (pages that
+// left the view, tabs that closed), answering how many it reached.
 void addQueueCommands(CommandSet& set, Dispatcher& dispatcher);
 
 }  // namespace pv::bridge

@@ -22,15 +22,23 @@ void TaskQueue::post(std::function<void()> task, Urgency urgency, std::string ti
   const int level = std::clamp(static_cast<int>(urgency), 0, kUrgencyLevels - 1);
   {
     std::lock_guard lock(mutex_);
-    tasks_[static_cast<std::size_t>(level)].push_back({std::move(task), std::move(ticket), std::move(withdrawn)});
+    auto stop = ticket.empty() ? nullptr : std::make_shared<StopFlag>();
+    tasks_[static_cast<std::size_t>(level)].push_back(
+        {std::move(task), std::move(ticket), std::move(withdrawn), std::move(stop)});
   }
   wake_.notify_one();
 }
 
 int TaskQueue::cancel(const std::vector<std::string>& tickets) {
   std::vector<Task> removed;
+  int stopped = 0;
   {
     std::lock_guard lock(mutex_);
+    for (const auto& ticket : tickets) {
+      if (ticket.empty()) continue;
+      const auto [first, last] = running_.equal_range(ticket);
+      for (auto it = first; it != last; ++it, ++stopped) it->second->raise();
+    }
     for (auto& level : tasks_) {
       for (auto it = level.begin(); it != level.end();) {
         if (!it->ticket.empty() && std::find(tickets.begin(), tickets.end(), it->ticket) != tickets.end()) {
@@ -45,7 +53,7 @@ int TaskQueue::cancel(const std::vector<std::string>& tickets) {
   for (auto& task : removed) {
     if (task.withdrawn) task.withdrawn();
   }
-  return static_cast<int>(removed.size());
+  return static_cast<int>(removed.size()) + stopped;
 }
 
 bool TaskQueue::empty() const {
@@ -54,19 +62,30 @@ bool TaskQueue::empty() const {
 
 void TaskQueue::run() {
   for (;;) {
-    std::function<void()> task;
+    Task task;
+    std::multimap<std::string, std::shared_ptr<StopFlag>>::iterator running;
     {
       std::unique_lock lock(mutex_);
       wake_.wait(lock, [this] { return stopping_ || !empty(); });
       if (empty()) return;
       for (auto& level : tasks_) {
         if (level.empty()) continue;
-        task = std::move(level.front().run);
+        task = std::move(level.front());
         level.pop_front();
         break;
       }
+      if (task.stop) running = running_.emplace(task.ticket, task.stop);
     }
-    task();
+    if (!task.stop) {
+      task.run();
+      continue;
+    }
+    {
+      const StopScope scope(task.stop);
+      task.run();
+    }
+    std::lock_guard lock(mutex_);
+    running_.erase(running);
   }
 }
 

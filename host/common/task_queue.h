@@ -4,10 +4,14 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "pv/stop.h"
 
 namespace pv {
 
@@ -32,12 +36,13 @@ class TaskQueue {
   TaskQueue& operator=(const TaskQueue&) = delete;
 
   // Queues `task`. A task with a `ticket` can be withdrawn while it waits: `withdrawn` then runs
-  // instead of it, on the caller of cancel().
+  // instead of it, on the caller of cancel(). Once running, it runs in a StopScope (pv/stop.h)
+  // whose flag cancel() raises, so the engine work inside it stops early.
   void post(std::function<void()> task, Urgency urgency = Urgency::Soon, std::string ticket = {},
             std::function<void()> withdrawn = {});
 
-  // Withdraws the waiting tasks with these tickets; returns how many. Tasks already running go
-  // on.
+  // Withdraws the waiting tasks with these tickets and asks the running ones to stop; returns
+  // how many tasks it reached.
   int cancel(const std::vector<std::string>& tickets);
 
  private:
@@ -45,6 +50,7 @@ class TaskQueue {
     std::function<void()> run;
     std::string ticket;
     std::function<void()> withdrawn;
+    std::shared_ptr<StopFlag> stop;  // with a ticket only
   };
   void run();
   bool empty() const;
@@ -52,6 +58,7 @@ class TaskQueue {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::array<std::deque<Task>, kUrgencyLevels> tasks_;
+  std::multimap<std::string, std::shared_ptr<StopFlag>> running_;  // by ticket
   bool stopping_ = false;
   std::vector<std::thread> threads_;
 };

@@ -22,6 +22,18 @@ std::string dataFolder(const char* (*base)()) {
   return (std::filesystem::path(base()) / std::string(app::kIdentifier)).string();
 }
 
+}  // namespace
+
+void prepareWebProcessEnvironment() {
+  // Without a GPU, WebKit's GPU painting runs on a software GL whose textures are copies of the
+  // decoded page images in the web process's own memory, kept by the painter's cache: reading a
+  // long manual through held some 150 MB more than painting on the CPU, which WebKit also does
+  // well for pages of pictures. Someone who sets the variable keeps their choice.
+  g_setenv("WEBKIT_SKIA_ENABLE_CPU_RENDERING", "1", FALSE);
+}
+
+namespace {
+
 WebKitWebContext* makeContext(bool automation) {
   // localStorage only persists with a data manager that has its own folders.
   const auto data = dataFolder([] { return static_cast<const char*>(g_get_user_data_dir()); });

@@ -14,6 +14,9 @@
 
 namespace pv::platform {
 
+// Settles how the web process paints, through its environment: call before any thread starts.
+void prepareWebProcessEnvironment();
+
 // The one frameless main window ("main") and its web view with the bridge attached.
 class MainWindow {
  public:

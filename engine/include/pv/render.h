@@ -78,8 +78,9 @@ class DocumentRenderer {
   virtual const std::vector<PageMetrics>& meta() const = 0;
 
   // Page `pageIndex` (0-based) at `width` pixels as PNG. Raises Error::Kind::Timeout after
-  // `timeLimitMs` ("pdf render timed out"), Cancelled after cancelAll(), InvalidArgument for a
-  // page outside the document. A limit of 0 or less means none.
+  // `timeLimitMs` ("pdf render timed out"), Cancelled after cancelAll() or once the flag of the
+  // StopScope it runs in (pv/stop.h) is raised, InvalidArgument for a page outside the document.
+  // A limit of 0 or less means none.
   virtual Bytes render(int pageIndex, int width, int timeLimitMs = kRenderTimeLimitMs) = 0;
 
   // The links of page `pageIndex`, internal ones resolved to their page. Raises InvalidArgument

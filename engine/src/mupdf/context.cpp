@@ -19,6 +19,11 @@ void quieten(fz_context* ctx) {
   fz_set_warning_callback(ctx, ignoreMessage, nullptr);
 }
 
+// What the renderers' shared store keeps of decoded images, fonts and streams for pages drawn
+// again soon (a page and its thumbnail). MuPDF's default of 256 MB fills up as a dozen manuals
+// are read and stays taken for the process's life.
+constexpr std::size_t kRenderStoreBytes = 64 << 20;
+
 struct BaseContext {
   std::mutex locks[FZ_LOCK_MAX];
   fz_locks_context lockFunctions{};
@@ -36,7 +41,7 @@ BaseContext* baseContext() {
     made->lockFunctions.user = made;
     made->lockFunctions.lock = lockBase;
     made->lockFunctions.unlock = unlockBase;
-    made->ctx = fz_new_context(nullptr, &made->lockFunctions, FZ_STORE_DEFAULT);
+    made->ctx = fz_new_context(nullptr, &made->lockFunctions, kRenderStoreBytes);
     if (made->ctx != nullptr) quieten(made->ctx);
     return made;
   }();

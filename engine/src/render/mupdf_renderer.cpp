@@ -1,5 +1,6 @@
 #include "render/mupdf_renderer.h"
 
+#include "pv/stop.h"
 #include "pv/text.h"
 #include "render/navigation.h"
 #include "text/page_text.h"
@@ -143,6 +144,11 @@ std::unique_ptr<MupdfRenderer> MupdfRenderer::open(SharedBytes keepAlive, ByteVi
   return renderer;
 }
 
+void MupdfRenderer::cancel(Job& job) noexcept {
+  job.cancelled = true;
+  mupdf::requestAbort(job.cookie);
+}
+
 void MupdfRenderer::raiseStopped(const Job& job) {
   if (job.cancelled) throw Error(Error::Kind::Cancelled, "pdf render cancelled");
   if (job.timedOut) throw Error(Error::Kind::Timeout, "pdf render timed out");
@@ -186,6 +192,7 @@ Raster MupdfRenderer::drawAtScale(int pageIndex, double scale, int pixelWidth, i
 
   Job job;
   JobRegistration registration(*this, job);
+  const StopWatch stop([&job] { cancel(job); });
   std::optional<mupdf::WatchdogArm> watchdog;
   if (timeLimitMs) {
     if (*timeLimitMs <= 0) throw Error(Error::Kind::Timeout, "pdf render timed out");
@@ -261,6 +268,7 @@ PageText MupdfRenderer::pageText(int pageIndex, int width) {
   }
   Job job;
   JobRegistration registration(*this, job);
+  const StopWatch stop([&job] { cancel(job); });
   fz_context* ctx = mupdf::threadContext();
   std::optional<PageText> text;
   {
@@ -277,10 +285,7 @@ PageText MupdfRenderer::pageText(int pageIndex, int width) {
 void MupdfRenderer::cancelAll() {
   std::lock_guard lock(jobsMutex_);
   cancelled_ = true;
-  for (Job* job : jobs_) {
-    job->cancelled = true;
-    mupdf::requestAbort(job->cookie);
-  }
+  for (Job* job : jobs_) cancel(*job);
 }
 
 }  // namespace pv::render

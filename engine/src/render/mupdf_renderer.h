@@ -65,6 +65,7 @@ class MupdfRenderer final : public DocumentRenderer {
   class DocumentTurn;
 
   MupdfRenderer(SharedBytes keepAlive, std::unique_ptr<mupdf::PdfDocument> doc);
+  static void cancel(Job& job) noexcept;
   [[noreturn]] static void raiseStopped(const Job& job);
   // The page's bounds, or Error::Kind::InvalidArgument for a page outside the document.
   const fz_rect& checkedBounds(int pageIndex) const;

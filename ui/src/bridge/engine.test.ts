@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { EngineError, invokeEngine, invokeEngineBytes } from './engine';
+import { EngineError, invokeEngine, invokeEngineBlob } from './engine';
 import { HOST_UNAVAILABLE } from './ipc';
 import { hostRefusal } from './testing';
 
@@ -14,7 +14,7 @@ const throughJson = (reason: unknown) => {
 };
 const throughBytes = (body: string) => {
   vi.stubGlobal('fetch', async () => new Response(body, { status: 400 }));
-  return invokeEngineBytes('renderer_render', { handle: 1, page: 9, width: 800 });
+  return invokeEngineBlob('renderer_render', { handle: 1, page: 9, width: 800 });
 };
 // The text the host sends: a refusal's JSON, or (from WebKit itself) plain words.
 const refusal = (message: string, kind?: string) => hostRefusal(message, kind).message;

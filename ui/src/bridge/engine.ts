@@ -1,7 +1,7 @@
 // Engine commands fail with a kind and a cause, {kind, message}, so the page can act on what went
 // wrong (ask for a password, offer a retry, ignore a cancellation) without reading the host's
 // low-level wording.
-import { invoke, invokeBytes, listen } from './ipc';
+import { invoke, invokeBlob, listen } from './ipc';
 
 export const ENGINE_ERROR_KINDS = [
   'parse',
@@ -52,12 +52,12 @@ export async function invokeEngine<T>(cmd: string, args: Record<string, unknown>
   }
 }
 
-export async function invokeEngineBytes(
+export async function invokeEngineBlob(
   cmd: string,
   args: Record<string, unknown> = {},
-): Promise<ArrayBuffer> {
+): Promise<Blob> {
   try {
-    return await invokeBytes(cmd, args);
+    return await invokeBlob(cmd, args);
   } catch (reason) {
     throw toEngineError(reason);
   }

@@ -1,5 +1,13 @@
-export { invoke, invokeBytes, invokeBytesJson, listen, logFailure, HOST_UNAVAILABLE } from './ipc';
-export { EngineError, invokeEngine, invokeEngineBytes, type EngineErrorKind } from './engine';
+export {
+  invoke,
+  invokeBlob,
+  invokeBytes,
+  invokeBytesJson,
+  listen,
+  logFailure,
+  HOST_UNAVAILABLE,
+} from './ipc';
+export { EngineError, invokeEngine, invokeEngineBlob, type EngineErrorKind } from './engine';
 export type { Bytes } from './bytes';
 export {
   asPdfFile,

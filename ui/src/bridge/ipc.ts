@@ -65,6 +65,18 @@ export async function invokeBytes(
   return (await ipcFetch(cmd, args, body)).arrayBuffer();
 }
 
+/**
+ * A bytes command whose answer goes straight into a Blob (a page image on its way to an object
+ * URL): the bytes never become a script buffer the page has to collect.
+ */
+export async function invokeBlob(
+  cmd: string,
+  args: Record<string, unknown> = {},
+  body?: BodyInit,
+): Promise<Blob> {
+  return (await ipcFetch(cmd, args, body)).blob();
+}
+
 export async function invokeBytesJson<T>(
   cmd: string,
   args: Record<string, unknown> = {},

@@ -1,16 +1,21 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { EngineError } from '../../bridge/engine';
-import { invoke, invokeBytes } from '../../bridge/ipc';
+import { invoke, invokeBlob } from '../../bridge/ipc';
 import { invokeRefusal } from '../../bridge/testing';
 import { ImageBudget } from './imageBudget';
-import { loadRenderingEngine, openDocumentRenderer, PdfPasswordError } from './renderer';
+import {
+  loadRenderingEngine,
+  openDocumentRenderer,
+  PAGES_KEPT,
+  PdfPasswordError,
+} from './renderer';
 import { RenderQueue } from './renderQueue';
 import type { PageMetrics } from './types';
 
 vi.mock('../../bridge/ipc', async (importOriginal) => ({
   ...(await importOriginal<typeof import('../../bridge/ipc')>()),
   invoke: vi.fn(),
-  invokeBytes: vi.fn(),
+  invokeBlob: vi.fn(),
 }));
 
 const pdf = { id: 5, size: 1000 };
@@ -21,8 +26,10 @@ const meta: PageMetrics[] = [
 ];
 
 // Distinct bytes per request, so a URL can be traced back to the render that made it.
-const pngFor = (page: number, width: number) =>
+const bytesFor = (page: number, width: number) =>
   new Uint8Array([137, page, width >> 8, width & 255]);
+const pngFor = (page: number, width: number) =>
+  new Blob([bytesFor(page, width)], { type: 'image/png' });
 
 let blobsByUrl: Map<string, Blob>;
 let revoked: string[];
@@ -43,11 +50,11 @@ beforeEach(() => {
     if (cmd === 'renderer_destroy') return null;
     throw new Error(`unexpected command ${cmd}`);
   });
-  vi.mocked(invokeBytes).mockImplementation(async (cmd, args) => {
+  vi.mocked(invokeBlob).mockImplementation(async (cmd, args) => {
     if (cmd !== 'renderer_render') throw new Error(`unexpected command ${cmd}`);
     const { handle, page, width } = args as { handle: number; page: number; width: number };
     if (handle !== HANDLE) throw invokeRefusal('unknown renderer', 'invalid-argument');
-    return pngFor(page, width).buffer;
+    return pngFor(page, width);
   });
 });
 
@@ -56,7 +63,7 @@ afterEach(() => {
   URL.revokeObjectURL = realRevoke;
 });
 
-const renderCalls = () => vi.mocked(invokeBytes).mock.calls.map(([, args]) => args);
+const renderCalls = () => vi.mocked(invokeBlob).mock.calls.map(([, args]) => args);
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -114,20 +121,22 @@ describe('DocumentRenderer.render', () => {
     expect(first).toMatch(/^blob:/);
     expect(await renderer.render(0)).toBe(first);
     expect(await renderer.render(0, 800)).toBe(first);
-    expect(renderCalls()).toEqual([{ handle: HANDLE, page: 0, width: 800, priority: 0 }]);
+    expect(renderCalls()).toEqual([
+      { handle: HANDLE, page: 0, width: 800, priority: 0, ticket: expect.any(String) },
+    ]);
 
     const wider = await renderer.render(0, 1200);
     const second = await renderer.render(1);
     expect(new Set([first, wider, second]).size).toBe(3);
     expect(renderCalls()).toEqual([
-      { handle: HANDLE, page: 0, width: 800, priority: 0 },
-      { handle: HANDLE, page: 0, width: 1200, priority: 0 },
-      { handle: HANDLE, page: 1, width: 800, priority: 0 },
+      { handle: HANDLE, page: 0, width: 800, priority: 0, ticket: expect.any(String) },
+      { handle: HANDLE, page: 0, width: 1200, priority: 0, ticket: expect.any(String) },
+      { handle: HANDLE, page: 1, width: 800, priority: 0, ticket: expect.any(String) },
     ]);
 
     const blob = blobsByUrl.get(wider);
     expect(blob?.type).toBe('image/png');
-    expect(new Uint8Array(await blob!.arrayBuffer())).toEqual(pngFor(0, 1200));
+    expect(new Uint8Array(await blob!.arrayBuffer())).toEqual(bytesFor(0, 1200));
   });
 
   it('shares one host render between requests that arrive while it runs', async () => {
@@ -139,7 +148,7 @@ describe('DocumentRenderer.render', () => {
 
   it('reports a timeout in its own words and tries again on the next request', async () => {
     const renderer = await openDocumentRenderer(pdf);
-    vi.mocked(invokeBytes).mockRejectedValueOnce(invokeRefusal('page 0 after 30000 ms', 'timeout'));
+    vi.mocked(invokeBlob).mockRejectedValueOnce(invokeRefusal('page 0 after 30000 ms', 'timeout'));
     const error = await renderer.render(0).catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);
     expect(error).not.toBeInstanceOf(EngineError);
@@ -151,11 +160,36 @@ describe('DocumentRenderer.render', () => {
 
   it('passes other failures through', async () => {
     const renderer = await openDocumentRenderer(pdf);
-    vi.mocked(invokeBytes).mockRejectedValueOnce(invokeRefusal('page 7 of 2', 'invalid-argument'));
+    vi.mocked(invokeBlob).mockRejectedValueOnce(invokeRefusal('page 7 of 2', 'invalid-argument'));
     await expect(renderer.render(7)).rejects.toMatchObject({
       name: 'EngineError',
       kind: 'invalid-argument',
     });
+  });
+});
+
+describe('DocumentRenderer.text', () => {
+  it('keeps the text of the pages asked for last only, and asks again for the others', async () => {
+    vi.mocked(invoke).mockImplementation(async (cmd, args) => {
+      if (cmd === 'renderer_open') return { handle: HANDLE, meta };
+      if (cmd === 'renderer_text') return { page: (args as { page: number }).page };
+      throw new Error(`unexpected command ${cmd}`);
+    });
+    const asked = () =>
+      vi
+        .mocked(invoke)
+        .mock.calls.filter(([cmd]) => cmd === 'renderer_text')
+        .map(([, args]) => (args as { page: number }).page);
+    const renderer = await openDocumentRenderer(pdf);
+    // Pages 0 … PAGES_KEPT, with page 0 asked for again halfway: page 1 is then the oldest.
+    for (let page = 0; page <= PAGES_KEPT; page += 1) {
+      await renderer.text!(page);
+      if (page === PAGES_KEPT / 2) await renderer.text!(0);
+    }
+    expect(asked()).toHaveLength(PAGES_KEPT + 1);
+    await expect(renderer.text!(0)).resolves.toEqual({ page: 0 });
+    await renderer.text!(1);
+    expect(asked().slice(PAGES_KEPT + 1)).toEqual([1]);
   });
 });
 
@@ -168,8 +202,8 @@ describe('DocumentRenderer.destroy', () => {
       await renderer.render(1),
     ];
 
-    const late = deferred<ArrayBuffer>();
-    vi.mocked(invokeBytes).mockReturnValueOnce(late.promise);
+    const late = deferred<Blob>();
+    vi.mocked(invokeBlob).mockReturnValueOnce(late.promise);
     const inFlight = renderer.render(1, 400).catch((e: unknown) => e);
 
     await renderer.destroy();
@@ -177,7 +211,7 @@ describe('DocumentRenderer.destroy', () => {
     expect(revoked.sort()).toEqual([...urls].sort());
 
     // The host still answers the render it started; its picture must not outlive the renderer.
-    late.resolve(pngFor(1, 400).buffer);
+    late.resolve(pngFor(1, 400));
     expect(await inFlight).toMatchObject({ name: 'EngineError', kind: 'cancelled' });
     expect([...blobsByUrl.keys()].every((url) => revoked.includes(url))).toBe(true);
 
@@ -193,7 +227,7 @@ describe('DocumentRenderer.destroy', () => {
   it('rejects a render the host cancels because of the destroy', async () => {
     const renderer = await openDocumentRenderer(pdf);
     const late = deferred<never>();
-    vi.mocked(invokeBytes).mockReturnValueOnce(
+    vi.mocked(invokeBlob).mockReturnValueOnce(
       late.promise.then(() => {
         throw invokeRefusal('renderer closed', 'cancelled');
       }),
@@ -247,15 +281,15 @@ describe('DocumentRenderer under the queue and the image budget', () => {
 
   it('never asks the host for a page whose views all left while it waited', async () => {
     const renderer = await openDocumentRenderer(pdf, 100, undefined, services());
-    const busy = deferred<ArrayBuffer>();
-    vi.mocked(invokeBytes).mockReturnValueOnce(busy.promise);
+    const busy = deferred<Blob>();
+    vi.mocked(invokeBlob).mockReturnValueOnce(busy.promise);
     const first = renderer.render(0);
     const [left, stays] = [new AbortController(), new AbortController()];
     const passed = renderer.render(1, 100, { signal: left.signal }).catch((e: unknown) => e);
     const shared = renderer.render(1, 100, { signal: stays.signal });
     const gone = renderer.render(1, 200, { signal: left.signal }).catch((e: unknown) => e);
     left.abort();
-    busy.resolve(pngFor(0, 100).buffer);
+    busy.resolve(pngFor(0, 100));
     await first;
     // Page 1 at 100 px is still wanted by one view; at 200 px by none.
     await expect(shared).resolves.toMatch(/^blob:/);
@@ -264,14 +298,61 @@ describe('DocumentRenderer under the queue and the image budget', () => {
     expect(renderCalls().map((call) => `${call?.page}@${call?.width}`)).toEqual(['0@100', '1@100']);
   });
 
+  it('stops a render in the host once every view of it has left, and asks afresh on return', async () => {
+    const renderer = await openDocumentRenderer(pdf, 100, undefined, {
+      queue: new RenderQueue(2),
+      budget: new ImageBudget(160_000),
+    });
+    vi.mocked(invoke).mockImplementation(async (cmd) => {
+      if (cmd === 'renderer_open') return { handle: HANDLE, meta };
+      if (cmd === 'engine_cancel') return 1;
+      throw new Error(`unexpected command ${cmd}`);
+    });
+    const stopped = deferred<Blob>();
+    const shared = deferred<Blob>();
+    vi.mocked(invokeBlob).mockReturnValueOnce(stopped.promise).mockReturnValueOnce(shared.promise);
+    const cancels = () =>
+      vi
+        .mocked(invoke)
+        .mock.calls.filter(([cmd]) => cmd === 'engine_cancel')
+        .map(([, a]) => a);
+
+    const [passed, stays, alsoStays] = [0, 1, 2].map(() => new AbortController());
+    const leaving = renderer.render(0, 100, { signal: passed!.signal }).catch((e: unknown) => e);
+    const kept = renderer.render(1, 100, { signal: stays!.signal });
+    renderer.render(1, 100, { signal: alsoStays!.signal }).catch(() => {});
+    await Promise.resolve();
+    const [first, second] = renderCalls() as { ticket: string }[];
+    expect(second?.ticket).toMatch(/^render-/);
+    expect(first?.ticket).not.toBe(second?.ticket);
+
+    passed!.abort();
+    alsoStays!.abort(); // page 1 is still wanted by one view: it goes on
+    expect(cancels()).toEqual([{ tickets: [first?.ticket] }]);
+    // Back before the host has answered: a new render, not the one being stopped.
+    const back = renderer.render(0, 100);
+    stopped.resolve(pngFor(0, 100)); // the host finished before the stop reached it
+    shared.resolve(pngFor(1, 100));
+    expect(await leaving).toMatchObject({ kind: 'cancelled' });
+    await expect(kept).resolves.toMatch(/^blob:/);
+    await expect(back).resolves.toMatch(/^blob:/);
+    expect(renderCalls().map((call) => `${call?.page}@${call?.width}`)).toEqual([
+      '0@100',
+      '1@100',
+      '0@100',
+    ]);
+    // The picture nobody waited for is not kept.
+    expect(revoked).toHaveLength(1);
+  });
+
   it('drops its waiting renders when destroyed, before the host sees them', async () => {
     const renderer = await openDocumentRenderer(pdf, 100, undefined, services());
-    const busy = deferred<ArrayBuffer>();
-    vi.mocked(invokeBytes).mockReturnValueOnce(busy.promise);
+    const busy = deferred<Blob>();
+    vi.mocked(invokeBlob).mockReturnValueOnce(busy.promise);
     const running = renderer.render(0).catch((e: unknown) => e);
     const waiting = renderer.render(1).catch((e: unknown) => e);
     await renderer.destroy();
-    busy.resolve(pngFor(0, 100).buffer);
+    busy.resolve(pngFor(0, 100));
     expect(await waiting).toMatchObject({ kind: 'cancelled' });
     expect(await running).toMatchObject({ kind: 'cancelled' });
     expect(renderCalls()).toHaveLength(1);

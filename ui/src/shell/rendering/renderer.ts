@@ -1,11 +1,14 @@
 import type { BlobHandle } from '../../bridge/blobs';
-import { EngineError, invokeEngine, invokeEngineBytes } from '../../bridge/engine';
+import { EngineError, invokeEngine, invokeEngineBlob } from '../../bridge/engine';
 import { decodedBytes, ImageBudget, type BudgetedImage } from './imageBudget';
 import { cancelledError, RENDER_PRIORITY, RenderQueue, type RenderRequest } from './renderQueue';
 import type { DocumentNavigation, PageLink, PageMetrics, PageText } from './types';
 import { logFailure } from '../../bridge/ipc';
 
 let engineReady: Promise<void> | undefined;
+
+/** Pages whose text and links are kept for a view that comes back to them. */
+export const PAGES_KEPT = 32;
 
 /** Width in pixels the text layer's positions are read at; the layer scales them to the page. */
 export const TEXT_LAYER_WIDTH = 1000;
@@ -132,7 +135,11 @@ interface CacheEntry {
   promise: Promise<string>;
   /** Drops the render while it still waits in the queue. */
   abandon: AbortController;
+  /** The host's name for the render once it has gone out, by which it can be stopped there. */
+  ticket: string | null;
 }
+
+let tickets = 0;
 
 class HostDocumentRenderer implements DocumentRenderer {
   // Pending and finished renders alike, so concurrent requests for one page share a host render.
@@ -176,14 +183,27 @@ class HostDocumentRenderer implements DocumentRenderer {
     );
   }
 
-  /** One host call per page, shared by everyone who asks; a failure is not kept. */
+  /**
+   * One host call per page, shared by everyone who asks; a failure is not kept. Only the pages
+   * asked for last are kept: reading a long document through must not hold every page's text.
+   */
   private perPage<T>(cache: Map<number, Promise<T>>, page: number, ask: () => Promise<T>) {
     if (this.destroyed) return Promise.reject(destroyedError());
     let reply = cache.get(page);
-    if (!reply) {
-      reply = ask();
-      reply.catch(() => cache.delete(page));
-      cache.set(page, reply);
+    if (reply) {
+      // Most recently asked for last, so the oldest is first to go.
+      cache.delete(page);
+    } else {
+      const asked = ask();
+      asked.catch(() => {
+        if (cache.get(page) === asked) cache.delete(page);
+      });
+      reply = asked;
+    }
+    cache.set(page, reply);
+    for (const oldest of cache.keys()) {
+      if (cache.size <= PAGES_KEPT) break;
+      cache.delete(oldest);
     }
     return reply;
   }
@@ -209,14 +229,25 @@ class HostDocumentRenderer implements DocumentRenderer {
     // Whoever asks first sets how long the job settles; the holders' own signals decide whether
     // it is still wanted.
     const abandon = new AbortController();
-    const promise = this.services.queue
-      .run(this, () => this.renderFromHost(page, width, hostPriority(image.priority(), first)), {
+    const entry: CacheEntry = { image, promise: Promise.resolve(''), abandon, ticket: null };
+    const send = () => {
+      tickets += 1;
+      entry.ticket = `render-${this.handle}-${tickets}`;
+      return this.renderFromHost(page, width, hostPriority(image.priority(), first), entry.ticket);
+    };
+    entry.promise = this.services.queue
+      .run(this, send, {
         priority: () => image.priority(),
         settleMs: first.settleMs,
         signal: abandon.signal,
       })
       .then(
         (url) => {
+          if (this.images.get(key)?.image !== image) {
+            // Finished in the host before the stop reached it; nobody is waiting for it.
+            URL.revokeObjectURL(url);
+            throw cancelledError();
+          }
           image.url = url;
           image.requests.clear();
           this.services.budget.add(image);
@@ -228,7 +259,6 @@ class HostDocumentRenderer implements DocumentRenderer {
           throw reason;
         },
       );
-    const entry = { image, promise, abandon };
     this.images.set(key, entry);
     return entry;
   }
@@ -254,10 +284,19 @@ class HostDocumentRenderer implements DocumentRenderer {
     );
   }
 
-  /** Nobody waits for the image any more: drop its render if it has not gone out yet. */
+  /**
+   * Nobody waits for the image any more: drop its render if it has not gone out yet, or stop it
+   * in the host, where it then ends as cancelled and frees its engine worker early.
+   */
   private abandon(image: PageImage): void {
     const entry = this.images.get(image.key);
-    if (entry?.image === image) entry.abandon.abort();
+    if (entry?.image !== image) return;
+    // A view that comes back asks afresh rather than join a render on its way out.
+    this.images.delete(image.key);
+    entry.abandon.abort();
+    if (entry.ticket !== null) {
+      invokeEngine('engine_cancel', { tickets: [entry.ticket] }).catch(logFailure);
+    }
   }
 
   /** The budget let the image go: its URL dies, and the next request renders it again. */
@@ -267,23 +306,29 @@ class HostDocumentRenderer implements DocumentRenderer {
     image.url = null;
   }
 
-  private async renderFromHost(page: number, width: number, priority: number): Promise<string> {
+  private async renderFromHost(
+    page: number,
+    width: number,
+    priority: number,
+    ticket: string,
+  ): Promise<string> {
     if (this.destroyed) throw destroyedError();
-    let png: ArrayBuffer;
+    let png: Blob;
     try {
       // The host's engine queue takes the same levels, so another tab's find cannot hold a
       // page the reader is looking at.
-      png = await invokeEngineBytes('renderer_render', {
+      png = await invokeEngineBlob('renderer_render', {
         handle: this.handle,
         page,
         width,
         priority,
+        ticket,
       });
     } catch (reason) {
       throw this.destroyed ? destroyedError() : toRenderError(reason);
     }
     if (this.destroyed) throw destroyedError();
-    return URL.createObjectURL(new Blob([png], { type: 'image/png' }));
+    return URL.createObjectURL(png);
   }
 
   async destroy(): Promise<void> {

@@ -3,6 +3,7 @@ import { EngineError } from '../../bridge/engine';
 import { RENDER_PRIORITY, type DocumentRenderer } from '../rendering';
 import './viewer.css';
 import { logFailure } from '../../bridge/ipc';
+import { useReleasedPicture } from './virtualList';
 
 /** Pages a scroll carries past within this time are never asked of the engine. */
 export const PAGE_SETTLE_MS = 60;
@@ -45,6 +46,7 @@ export function PageSlot({
   const [image, setImage] = useState<SlotImage>(
     failed ? { state: 'failed' } : { state: 'waiting' },
   );
+  const picture = useReleasedPicture();
   const latest = useRef({ visible, onFailed });
   useLayoutEffect(() => {
     latest.current = { visible, onFailed };
@@ -83,7 +85,13 @@ export function PageSlot({
       style={{ top, width, height, marginLeft: -width / 2 }}
     >
       {image.state === 'ready' ? (
-        <img className="page-slot-image" src={image.url} alt={label} draggable={false} />
+        <img
+          ref={picture}
+          className="page-slot-image"
+          src={image.url}
+          alt={label}
+          draggable={false}
+        />
       ) : image.state === 'failed' ? (
         <div className="page-slot-status">{`Could not render page ${pageIndex + 1}`}</div>
       ) : (

@@ -139,12 +139,16 @@ describe('lazy rendering', () => {
       return typeof priority === 'function' ? priority() : priority;
     });
     expect(priorities).toEqual([RENDER_PRIORITY.visible, RENDER_PRIORITY.nearby]);
-    expect(screen.getByRole('img', { name: 'Page 1' }).getAttribute('src')).toBe('blob:page-0');
+    const firstPicture = screen.getByRole('img', { name: 'Page 1' });
+    expect(firstPicture.getAttribute('src')).toBe('blob:page-0');
     expect(slots()).toHaveLength(2); // the third page starts 1,260 px below the view
 
     // Offset 5000 shows 5000–5800; reaching 4400–6400 takes pages 3 (from 3974.4) to 4.
     await scrollViewer(viewport, 5000);
     expect(renderedPages(renderer)).toEqual([0, 1, 3, 4]);
+    // A picture that left the page holds no image, so its pixels go at once.
+    expect(firstPicture.isConnected).toBe(false);
+    expect(firstPicture.hasAttribute('src')).toBe(false);
 
     const end = 32 + 300 * ((1000 * 792) / 612) + 299 * 20 + 32 - 800;
     await scrollViewer(viewport, end);

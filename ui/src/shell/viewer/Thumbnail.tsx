@@ -3,6 +3,7 @@ import { RENDER_PRIORITY, type DocumentRenderer } from '../rendering';
 import { isCancellation, PAGE_SETTLE_MS } from './PageSlot';
 import './viewer.css';
 import { logFailure } from '../../bridge/ipc';
+import { useReleasedPicture } from './virtualList';
 
 /** Thumbnails are drawn a little larger than shown so they stay sharp on dense screens. */
 export const THUMBNAIL_RENDER_WIDTH = 180;
@@ -34,6 +35,7 @@ export function Thumbnail({
   onChoose,
 }: ThumbnailProps) {
   const [url, setUrl] = useState<string | null>(null);
+  const picture = useReleasedPicture();
   const reportFailure = useRef(onFailed);
   reportFailure.current = onFailed;
 
@@ -76,7 +78,14 @@ export function Thumbnail({
       {url === null ? (
         <span className="thumbnail-placeholder" style={{ height }} />
       ) : (
-        <img className="thumbnail-image" src={url} alt="" draggable={false} style={{ height }} />
+        <img
+          ref={picture}
+          className="thumbnail-image"
+          src={url}
+          alt=""
+          draggable={false}
+          style={{ height }}
+        />
       )}
       <span className="thumbnail-badge" aria-hidden="true">
         {pageIndex + 1}

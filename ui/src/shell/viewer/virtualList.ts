@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState, type RefObject } from 'react';
+import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 
 /**
  * Calls `check` on the next animation frame after the element scrolls; a newer scroll replaces a
@@ -48,3 +48,17 @@ export function useFailedPages(revision: number): [ReadonlySet<number>, (page: n
 }
 
 const NONE: ReadonlySet<number> = new Set();
+
+/**
+ * A ref for a page picture that lets the web view free the decoded pixels as soon as the element
+ * leaves the page. A detached image keeps its decoded bitmap (13 MB for a 1600 px page) until the
+ * script heap collects the element, which a fast scroll through a long document outruns by
+ * hundreds of megabytes; without a source it holds nothing.
+ */
+export function useReleasedPicture(): (element: HTMLImageElement | null) => void {
+  const current = useRef<HTMLImageElement | null>(null);
+  return useCallback((element: HTMLImageElement | null) => {
+    if (current.current && current.current !== element) current.current.removeAttribute('src');
+    current.current = element;
+  }, []);
+}
