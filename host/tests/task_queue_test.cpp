@@ -78,7 +78,7 @@ TEST(TaskQueue, CancelStopsARenderAlreadyRunning) {
   started.get_future().wait();
   EXPECT_EQ(queue.cancel({"page-1"}), 1);
   const Reply stopped = reply.get();
-  EXPECT_EQ(stopped.message.rfind("[cancelled] ", 0), 0u) << stopped.message;
+  EXPECT_EQ(stopped.errorKind, "cancelled") << stopped.message;
 
   // The worker is free again and draws the next page as usual.
   std::promise<Reply> next;
