@@ -123,6 +123,16 @@ if (wanted('scale')) {
     try {
       const { driver } = app;
       await installStallProbe(driver);
+      // The app's own start-up is not the open being measured: wait until the home screen has
+      // gone a second without a stall, then count from the hand-over of the file.
+      await waitFor(
+        async () => {
+          await new Promise((settle) => setTimeout(settle, 1000));
+          return (await takeStall(driver)) < 50;
+        },
+        'an idle home screen',
+        60000,
+      );
       await launchAgain([long], { env: app.env, cwd: data });
       await waitFor(async () => (await indicator(driver)) === '1 / 5347', 'the page count', 120000);
       await waitFor(() => pageShown(driver, 1), 'page 1', 120000);

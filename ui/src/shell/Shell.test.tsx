@@ -67,6 +67,13 @@ beforeEach(() => {
 
 afterEach(cleanup);
 
+/** The document view with its tool rail, which mounts a task after the rest. */
+async function documentViewReady() {
+  const save = await screen.findByRole('button', { name: 'Save as…' });
+  await screen.findByRole('button', { name: 'Hide tools' });
+  return save;
+}
+
 async function openLockedWorkspace() {
   locked.add('/docs/secret.pdf');
   render(
@@ -78,7 +85,7 @@ async function openLockedWorkspace() {
   const field = await screen.findByLabelText('Password');
   fireEvent.change(field, { target: { value: 'sesame' } });
   fireEvent.click(screen.getByRole('button', { name: 'Open' }));
-  return screen.findByRole('button', { name: 'Save as…' });
+  return documentViewReady();
 }
 
 async function openWorkspace() {
@@ -88,7 +95,7 @@ async function openWorkspace() {
       <PasswordPrompt />
     </DocumentProvider>,
   );
-  return screen.findByRole('button', { name: 'Save as…' });
+  return documentViewReady();
 }
 
 describe('the document view', () => {

@@ -1,3 +1,4 @@
+import { useEffect, useState } from 'react';
 import type { ToolId, ToolSurfaceProps } from '../../tools/descriptor';
 import { toolById } from '../../tools/registry';
 import { useDocument, type DocumentRecord } from '../store';
@@ -68,8 +69,22 @@ export interface DocumentViewProps {
   onPrint?(): void;
 }
 
+/**
+ * False until a task after the first render for `key`: what it guards mounts in a task of its
+ * own, so a document's first layout is never one long task that freezes the window.
+ */
+function useMountedLater(key: unknown): boolean {
+  const [ready, setReady] = useState<unknown>(undefined);
+  useEffect(() => {
+    const timer = setTimeout(() => setReady(key), 0);
+    return () => clearTimeout(timer);
+  }, [key]);
+  return ready === key;
+}
+
 export function DocumentView(props: DocumentViewProps) {
   const { doc, find } = props;
+  const sidePanes = useMountedLater(doc.id);
   const store = useDocument();
   const navigation = useDocumentNavigation(doc.renderer);
   // The outline and labels belong to the plain reading view, where the pages are the document's.
@@ -104,7 +119,7 @@ export function DocumentView(props: DocumentViewProps) {
       />
     );
   } else if (props.thumbsOpen) {
-    rightRail = (
+    rightRail = sidePanes && (
       <PagesPane
         key={doc.id}
         renderer={doc.renderer}
@@ -155,14 +170,16 @@ export function DocumentView(props: DocumentViewProps) {
       <DocumentNotes doc={doc} />
       <div className="reader-row">
         <div className={props.railOpen ? 'rail-column' : 'rail-column is-collapsed'}>
-          <ToolRail
-            group={props.railTab}
-            bytes={doc.bytes}
-            activeToolId={highlightedTool(props.surface, props.docked, props.oneClick)}
-            onPick={props.onPick}
-            open={props.railOpen}
-            onToggle={props.onToggleRail}
-          />
+          {sidePanes && (
+            <ToolRail
+              group={props.railTab}
+              bytes={doc.bytes}
+              activeToolId={highlightedTool(props.surface, props.docked, props.oneClick)}
+              onPick={props.onPick}
+              open={props.railOpen}
+              onToggle={props.onToggleRail}
+            />
+          )}
         </div>
         {props.surface ? (
           <OpenToolSurface
