@@ -141,20 +141,30 @@ if (wanted('scale')) {
         await clickWhenReady(driver, button(zoom));
       await waitFor(() => pageShown(driver, 1), 'page 1 after zooming', 120000);
       stalls.zoom.push(await takeStall(driver));
-      const jumped = performance.now();
-      await driver.executeScript(`
+      // Timed inside the page from the scroll to the landed page's picture: polling from here
+      // would add a WebDriver round trip and a poll interval to a figure of about 100 ms.
+      await driver.manage().setTimeouts({ script: 130000 });
+      const { landed, ms } = await driver.executeAsyncScript(`
+        const done = arguments[arguments.length - 1];
         const viewer = document.querySelector('.page-viewer');
-        viewer.scrollTop = 0.77 * (viewer.scrollHeight - viewer.clientHeight);`);
-      const landed = await waitFor(
-        async () => {
-          const page = Number((await indicator(driver)).split(' / ')[0]);
-          return page > 3000 ? page : null;
-        },
-        'the page at 77 %',
-        20000,
-      );
-      await waitFor(() => pageShown(driver, landed), `page ${landed}`, 120000);
-      jumpRender.push((performance.now() - jumped) / 1000);
+        const start = performance.now();
+        viewer.scrollTop = 0.77 * (viewer.scrollHeight - viewer.clientHeight);
+        const check = () => {
+          const text = document.querySelector('.page-indicator')?.textContent ?? '';
+          const page = Number(text.split(' / ')[0]);
+          const img = page > 3000 &&
+            document.querySelector('img.page-slot-image[alt="Page ' + page + '"]');
+          if (img && img.complete && img.naturalWidth > 0) {
+            done({ landed: page, ms: performance.now() - start });
+          } else if (performance.now() - start > 120000) {
+            done({ landed: page, ms: null });
+          } else {
+            setTimeout(check, 4);
+          }
+        };
+        check();`);
+      if (ms === null) throw new Error(`page ${landed} was not shown after the jump`);
+      jumpRender.push(ms / 1000);
       stalls.jump.push(await takeStall(driver));
       aloneRender.push(
         seconds([pvpdf, 'render', long, '-p', String(landed), '-o', join(out, 'page.png')]),
