@@ -269,12 +269,8 @@ describe('cloud', () => {
       const question = await located(driver, byName('Question'));
       await question.sendKeys('When do roses prefer pruning?');
       await clickWhenReady(driver, byName('Ask'));
-      const source = await waitFor(
-        async () => (await driver.findElements(byName('Page 3')))[0],
-        'the answer and its source',
-        SLOW,
-      );
-      await source.click();
+      // The answer and its source arrive from the server; the panel may render again meanwhile.
+      await clickWhenReady(driver, byName('Page 3'), SLOW);
       await waitFor(
         () =>
           driver.findElements(byName('Page 3 of 3, go to page')).then((found) => found.length > 0),
@@ -351,7 +347,7 @@ describe('cloud', () => {
       'the drive file open in the viewer',
       SLOW,
     );
-    assert.equal(await textOnScreen(driver, 'Field notes.pdf'), true);
+    await waitFor(() => textOnScreen(driver, 'Field notes.pdf'), 'the drive file’s tab');
     await stop(app);
   });
 

@@ -69,11 +69,14 @@ export interface DocumentViewProps {
   onPrint?(): void;
 }
 
+const VIEW_MOUNT = Symbol('the document view');
+
 /**
  * False until a task after the first render for `key`: what it guards mounts in a task of its
- * own, so a document's first layout is never one long task that freezes the window.
+ * own, so a document's first layout is never one long task that freezes the window. Without a
+ * key, only the view's own first render waits.
  */
-function useMountedLater(key: unknown): boolean {
+function useMountedLater(key: unknown = VIEW_MOUNT): boolean {
   const [ready, setReady] = useState<unknown>(undefined);
   useEffect(() => {
     const timer = setTimeout(() => setReady(key), 0);
@@ -84,7 +87,9 @@ function useMountedLater(key: unknown): boolean {
 
 export function DocumentView(props: DocumentViewProps) {
   const { doc, find } = props;
-  const sidePanes = useMountedLater(doc.id);
+  // The rail is the same for every tab; the thumbnails are each document's own.
+  const railReady = useMountedLater();
+  const thumbnailsReady = useMountedLater(doc.id);
   const store = useDocument();
   const navigation = useDocumentNavigation(doc.renderer);
   // The outline and labels belong to the plain reading view, where the pages are the document's.
@@ -119,7 +124,7 @@ export function DocumentView(props: DocumentViewProps) {
       />
     );
   } else if (props.thumbsOpen) {
-    rightRail = sidePanes && (
+    rightRail = thumbnailsReady && (
       <PagesPane
         key={doc.id}
         renderer={doc.renderer}
@@ -170,7 +175,7 @@ export function DocumentView(props: DocumentViewProps) {
       <DocumentNotes doc={doc} />
       <div className="reader-row">
         <div className={props.railOpen ? 'rail-column' : 'rail-column is-collapsed'}>
-          {sidePanes && (
+          {railReady && (
             <ToolRail
               group={props.railTab}
               bytes={doc.bytes}
