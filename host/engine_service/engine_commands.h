@@ -17,7 +17,7 @@ using Emit = std::function<void(const std::string& event, const nlohmann::json& 
 // engine pool, one file per engine family. A failure names its kind (Reply::failure, with the
 // engine's error kind and its cause) so the page can tell a missing password, a wrong one or a
 // timeout from damage, and choose the sentence the user sees.
-//   renderer_open {id, baseWidth, password?} → {handle, meta}
+//   renderer_open {id, baseWidth, password?} → {handle, sizes: [{pages, wPx, hPx, wPt, hPt}]}
 //   renderer_render {handle, page, width} → PNG bytes      renderer_destroy {handle}
 //   renderer_links {handle, page} → [{rect, targetPage, targetY?, uri}]
 //   renderer_text {handle, page, width} → one page as pdf_extract_text gives it

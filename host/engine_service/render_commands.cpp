@@ -52,8 +52,23 @@ std::shared_ptr<DocumentRenderer> liveRenderer(RendererRegistry& renderers, cons
   return renderer;
 }
 
-json metricsJson(const PageMetrics& m) {
-  return {{"wPx", m.wPx}, {"hPx", m.hPx}, {"wPt", m.wPt}, {"hPt", m.hPt}};
+bool sameSize(const PageMetrics& a, const PageMetrics& b) {
+  return a.wPx == b.wPx && a.hPx == b.hPx && a.wPt == b.wPt && a.hPt == b.hPt;
+}
+
+// Page sizes as runs of consecutive pages of one size. Books repeat one size for thousands of
+// pages, and the page spends tens of milliseconds of its main thread reading an object per page.
+json sizeRunsJson(const std::vector<PageMetrics>& pages) {
+  json runs = json::array();
+  for (std::size_t first = 0; first < pages.size();) {
+    std::size_t end = first + 1;
+    while (end < pages.size() && sameSize(pages[end], pages[first])) ++end;
+    const PageMetrics& m = pages[first];
+    runs.push_back(
+        {{"pages", end - first}, {"wPx", m.wPx}, {"hPx", m.hPx}, {"wPt", m.wPt}, {"hPt", m.hPt}});
+    first = end;
+  }
+  return runs;
 }
 
 }  // namespace
@@ -66,9 +81,9 @@ void addRenderCommands(CommandSet& set, BlobStore& blobs, Emit emit) {
            guarded([&blobs, renderers](const Request& r) {
              std::shared_ptr<DocumentRenderer> renderer = DocumentRenderer::open(
                  blob(blobs, r.args["id"]), r.args.value("baseWidth", 800), passwordOf(r));
-             json meta = json::array();
-             for (const auto& page : renderer->meta()) meta.push_back(metricsJson(page));
-             return Reply::json({{"handle", renderers->add(renderer)}, {"meta", meta}});
+             json sizes = sizeRunsJson(renderer->meta());
+             return Reply::json(
+                 {{"handle", renderers->add(renderer)}, {"sizes", std::move(sizes)}});
            })});
 
   set.add({"renderer_render",

@@ -236,6 +236,24 @@ TEST_F(EngineCommandsTest, TextEditsAnswerWithANewDocumentWhoseTextReadsTheNewWo
   EXPECT_EQ(refused.errorKind, "invalid-argument") << refused.message;
 }
 
+TEST_F(EngineCommandsTest, RendererOpenAnswersPageSizesAsRunsOfConsecutivePages) {
+  // Two pages of one size, one of another, then the first size again: three runs, in order.
+  const auto id = put(test::pdfFromObjects({
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /Count 4 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 300] >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>",
+  }));
+  const Reply opened = call("renderer_open", {{"id", id}, {"baseWidth", 400}});
+  ASSERT_EQ(opened.kind, Reply::Kind::Json) << opened.message;
+  EXPECT_EQ(opened.value["sizes"], json::parse(R"([
+      {"pages": 2, "wPx": 400, "hPx": 200, "wPt": 200.0, "hPt": 100.0},
+      {"pages": 1, "wPx": 400, "hPx": 1200, "wPt": 100.0, "hPt": 300.0},
+      {"pages": 1, "wPx": 400, "hPx": 200, "wPt": 200.0, "hPt": 100.0}])"));
+}
+
 TEST_F(EngineCommandsTest, ReaderCommandsAnswerLinksOutlineLabelsAndPageTextInThePagesShapes) {
   const auto id = put(test::pdfFromObjects({
       "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R"

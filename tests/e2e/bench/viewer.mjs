@@ -114,6 +114,7 @@ if (wanted('launch')) {
 if (wanted('scale')) {
   const stalls = { open: [], zoom: [], jump: [] };
   const jumpRender = [];
+  const landedPages = [];
   const aloneRender = [];
   const findApp = [];
   const findCli = [];
@@ -166,9 +167,7 @@ if (wanted('scale')) {
       if (ms === null) throw new Error(`page ${landed} was not shown after the jump`);
       jumpRender.push(ms / 1000);
       stalls.jump.push(await takeStall(driver));
-      aloneRender.push(
-        seconds([pvpdf, 'render', long, '-p', String(landed), '-o', join(out, 'page.png')]),
-      );
+      landedPages.push(landed);
 
       await launchAgain([manual], { env: app.env, cwd: data });
       await waitFor(async () => (await indicator(driver)) === '1 / 1321', 'the manual', 120000);
@@ -193,10 +192,13 @@ if (wanted('scale')) {
         120000,
       );
       findApp.push((performance.now() - asked) / 1000);
-      findCli.push(seconds([pvpdf, 'find', manual, term]));
     } finally {
       await app.stop();
     }
+    // The command-line peers run alone, with the app gone: they are the figures "alone" means.
+    const page = String(landedPages.at(-1));
+    aloneRender.push(seconds([pvpdf, 'render', long, '-p', page, '-o', join(out, 'page.png')]));
+    findCli.push(seconds([pvpdf, 'find', manual, term]));
   }
   report.push(
     `longest main-thread stall, 5,347 pages (ms, median): open ${fmt(median(stalls.open))}, zoom ${fmt(median(stalls.zoom))}, jump ${fmt(median(stalls.jump))}`,

@@ -36,7 +36,7 @@ test('a PDF opens in the engine, renders at the asked width and is searched', as
   const blob = (await app.invoke('blob_read_path', { path: plain })).value;
   const opened = await app.invoke('renderer_open', { id: blob.id, baseWidth: 600 });
   assert.equal(opened.ok, true, opened.error);
-  assert.deepEqual(opened.value.meta, [{ wPx: 600, hPx: 400, wPt: 300, hPt: 200 }]);
+  assert.deepEqual(opened.value.sizes, [{ pages: 1, wPx: 600, hPx: 400, wPt: 300, hPt: 200 }]);
   assert.deepEqual(await pngFromPage(opened.value.handle, 0, 450), {
     type: 'image/png',
     width: 450,

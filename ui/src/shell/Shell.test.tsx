@@ -44,7 +44,10 @@ beforeEach(() => {
         if (locked.size > 0 && args.password !== 'sesame') {
           throw hostRefusal('no', args.password ? 'password-wrong' : 'password-needed');
         }
-        return { handle: Number(args.id), meta: [{ wPx: 1600, hPx: 2000, wPt: 400, hPt: 500 }] };
+        return {
+          handle: Number(args.id),
+          sizes: [{ pages: 1, wPx: 1600, hPx: 2000, wPt: 400, hPt: 500 }],
+        };
       case 'pdf_reverse_pages':
       case 'pdf_add_page_numbers':
       case 'pdf_add_watermark':
@@ -271,7 +274,7 @@ describe('the document view', () => {
     const page = { wPx: 1600, hPx: 2000, wPt: 400, hPt: 500 };
     post.mockImplementation(async (message) => {
       if (message.cmd === 'renderer_open') {
-        return { handle: Number(message.args.id), meta: Array.from({ length: 50 }, () => page) };
+        return { handle: Number(message.args.id), sizes: [{ pages: 50, ...page }] };
       }
       if (message.cmd === 'dialog_open') return '/docs/second.pdf';
       return answer(message);

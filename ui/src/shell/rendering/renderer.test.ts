@@ -20,10 +20,15 @@ vi.mock('../../bridge/ipc', async (importOriginal) => ({
 
 const pdf = { id: 5, size: 1000 };
 const HANDLE = 42;
-const meta: PageMetrics[] = [
-  { wPx: 800, hPx: 1036, wPt: 612, hPt: 792 },
-  { wPx: 800, hPx: 566, wPt: 842, hPt: 595 },
+const letter = { wPx: 800, hPx: 1036, wPt: 612, hPt: 792 };
+const landscape = { wPx: 800, hPx: 566, wPt: 842, hPt: 595 };
+// The host sends consecutive pages of one size as a run.
+const sizes = [
+  { pages: 1, ...letter },
+  { pages: 2, ...landscape },
+  { pages: 1, ...letter },
 ];
+const meta: PageMetrics[] = [letter, landscape, landscape, letter];
 
 // Distinct bytes per request, so a URL can be traced back to the render that made it.
 const bytesFor = (page: number, width: number) =>
@@ -46,7 +51,7 @@ beforeEach(() => {
   };
   URL.revokeObjectURL = (url: string) => void revoked.push(url);
   vi.mocked(invoke).mockImplementation(async (cmd) => {
-    if (cmd === 'renderer_open') return { handle: HANDLE, meta };
+    if (cmd === 'renderer_open') return { handle: HANDLE, sizes };
     if (cmd === 'renderer_destroy') return null;
     throw new Error(`unexpected command ${cmd}`);
   });
@@ -171,7 +176,7 @@ describe('DocumentRenderer.render', () => {
 describe('DocumentRenderer.text', () => {
   it('keeps the text of the pages asked for last only, and asks again for the others', async () => {
     vi.mocked(invoke).mockImplementation(async (cmd, args) => {
-      if (cmd === 'renderer_open') return { handle: HANDLE, meta };
+      if (cmd === 'renderer_open') return { handle: HANDLE, sizes };
       if (cmd === 'renderer_text') return { page: (args as { page: number }).page };
       throw new Error(`unexpected command ${cmd}`);
     });
@@ -304,7 +309,7 @@ describe('DocumentRenderer under the queue and the image budget', () => {
       budget: new ImageBudget(160_000),
     });
     vi.mocked(invoke).mockImplementation(async (cmd) => {
-      if (cmd === 'renderer_open') return { handle: HANDLE, meta };
+      if (cmd === 'renderer_open') return { handle: HANDLE, sizes };
       if (cmd === 'engine_cancel') return 1;
       throw new Error(`unexpected command ${cmd}`);
     });

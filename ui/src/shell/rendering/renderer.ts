@@ -71,9 +71,22 @@ export interface RenderServices {
 
 const sharedServices: RenderServices = { queue: new RenderQueue(), budget: new ImageBudget() };
 
+/** Consecutive pages of one size, as the host sends them: a book is a handful of runs. */
+export type PageSizeRun = { pages: number } & PageMetrics;
+
 interface OpenReply {
   handle: number;
-  meta: PageMetrics[];
+  sizes: PageSizeRun[];
+}
+
+/** One entry per page; the pages of a run share one object, which nobody changes. */
+export function pagesFromRuns(runs: readonly PageSizeRun[]): PageMetrics[] {
+  const pages: PageMetrics[] = [];
+  for (const { pages: count, wPx, hPx, wPt, hPt } of runs) {
+    const size: PageMetrics = Object.freeze({ wPx, hPx, wPt, hPt });
+    for (let i = 0; i < count; i += 1) pages.push(size);
+  }
+  return pages;
 }
 
 export async function openDocumentRenderer(
@@ -90,7 +103,7 @@ export async function openDocumentRenderer(
   } catch (reason) {
     throw toRenderError(reason);
   }
-  return new HostDocumentRenderer(reply.handle, reply.meta, baseWidth, services);
+  return new HostDocumentRenderer(reply.handle, pagesFromRuns(reply.sizes), baseWidth, services);
 }
 
 function destroyedError(): EngineError {
