@@ -179,19 +179,28 @@ if (wanted('scale')) {
         'the find bar',
         15000,
       );
-      const asked = performance.now();
+      // Timed inside the page from the last keystroke to the count, like the jump: the typing
+      // and the polling from here are not the app's.
+      await driver.executeScript(`
+        const field = document.querySelector('input[aria-label="Find in document"]');
+        const count = document.querySelector('[role="search"] [aria-live]');
+        const timing = (window.__pvFind = { typed: 0, counted: 0 });
+        field.addEventListener('input', () => (timing.typed = performance.now()));
+        new MutationObserver((_, observer) => {
+          if (!/\\d+ \\/ \\d+/.test(count.textContent)) return;
+          timing.counted = performance.now();
+          observer.disconnect();
+        }).observe(count, { childList: true, characterData: true, subtree: true });`);
       await field.sendKeys(term);
-      await waitFor(
-        async () => {
-          const count = await driver.executeScript(
-            "return document.querySelector('[role=\"search\"] [aria-live]')?.textContent ?? ''",
-          );
-          return /\d+ \/ \d+/.test(count);
-        },
+      const found = await waitFor(
+        () =>
+          driver.executeScript(
+            'const t = window.__pvFind; return t.counted && t.counted - t.typed;',
+          ),
         'the find count',
         120000,
       );
-      findApp.push((performance.now() - asked) / 1000);
+      findApp.push(found / 1000);
     } finally {
       await app.stop();
     }

@@ -30,27 +30,32 @@ beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
 describe('RenderQueue', () => {
-  it('sends two at a time, the most urgent first, in the order asked among equals', async () => {
+  it('draws pages on screen alone, nearest the reader first, then the rest two at a time', async () => {
     const queue = new RenderQueue(2);
     const { started, task, settle } = recorder();
-    const jobs: [string, number][] = [
-      ['thumb-1', RENDER_PRIORITY.thumbnail],
-      ['near-1', RENDER_PRIORITY.nearby],
-      ['thumb-2', RENDER_PRIORITY.thumbnail],
-      ['visible-1', RENDER_PRIORITY.visible],
-      ['near-2', RENDER_PRIORITY.nearby],
-      ['visible-2', RENDER_PRIORITY.visible],
+    // [name, priority, rank]: the rank orders jobs of one priority before the order asked does.
+    const jobs: [string, number, number][] = [
+      ['thumb-1', RENDER_PRIORITY.thumbnail, 0],
+      ['near-far', RENDER_PRIORITY.nearby, 3],
+      ['thumb-2', RENDER_PRIORITY.thumbnail, 0],
+      ['visible-above', RENDER_PRIORITY.visible, 1],
+      ['near-1', RENDER_PRIORITY.nearby, 2],
+      ['visible-read', RENDER_PRIORITY.visible, 0],
     ];
     // Asked within one task, so the queue sees them all before anything goes out.
-    const results = jobs.map(([name, priority]) =>
-      queue.run(owner, task(name), { priority: () => priority, settleMs: 10 }),
+    const results = jobs.map(([name, priority, rank]) =>
+      queue.run(owner, task(name), { priority: () => priority, rank: () => rank, settleMs: 10 }),
     );
     await vi.advanceTimersByTimeAsync(10);
-    expect(started).toEqual(['visible-1', 'visible-2']);
-    await settle('visible-2');
-    expect(started).toEqual(['visible-1', 'visible-2', 'near-1']);
-    for (const name of ['visible-1', 'near-1', 'near-2', 'thumb-1']) await settle(name);
-    expect(started).toEqual(['visible-1', 'visible-2', 'near-1', 'near-2', 'thumb-1', 'thumb-2']);
+    expect(started).toEqual(['visible-read']);
+    await settle('visible-read');
+    expect(started).toEqual(['visible-read', 'visible-above']);
+    await settle('visible-above');
+    expect(started).toEqual(['visible-read', 'visible-above', 'near-1', 'near-far']);
+    await settle('near-far');
+    expect(started.slice(4)).toEqual(['thumb-1']);
+    for (const name of ['near-1', 'thumb-1']) await settle(name);
+    expect(started.slice(4)).toEqual(['thumb-1', 'thumb-2']);
     await settle('thumb-2');
     await expect(Promise.all(results)).resolves.toEqual(jobs.map(([name]) => name));
   });

@@ -15,6 +15,11 @@ export const RENDER_PRIORITY = {
 export interface RenderRequest {
   /** Read again every time the queue picks, so a waiting page can rise as it comes into view. */
   priority?: number | (() => number);
+  /**
+   * Order among requests of one priority, lower first; read again like the priority. Pages rank
+   * by their distance from the page being read, so that page is drawn before its neighbours.
+   */
+  rank?: () => number;
   /** Aborting drops the request if it is still waiting. */
   signal?: AbortSignal;
   /**
@@ -36,17 +41,23 @@ interface Job {
   readonly owner: object;
   readonly due: number;
   readonly priority: () => number;
+  readonly rank: () => number;
   readonly start: () => void;
   readonly cancel: (error: Error) => void;
 }
 
+const unranked = () => 0;
+
 /**
- * A priority queue in front of the host with a fixed number of renders in flight. Ties go in the
- * order asked. A job keeps its place until it is due; lower ones wait behind it meanwhile.
+ * A priority queue in front of the host with a fixed number of renders in flight. Ties go by
+ * rank, then in the order asked. A job keeps its place until it is due; lower ones wait behind it
+ * meanwhile. A page on screen is drawn alone: nothing else goes out while it is in flight, so on
+ * a two-core machine it does not share the processor with a second render.
  */
 export class RenderQueue {
   private readonly waiting: Job[] = [];
   private running = 0;
+  private onScreen = 0;
   private seq = 0;
   private timer: ReturnType<typeof setTimeout> | null = null;
 
@@ -67,7 +78,12 @@ export class RenderQueue {
   run<T>(
     owner: object,
     task: () => Promise<T>,
-    options: { priority: () => number; settleMs?: number; signal?: AbortSignal },
+    options: {
+      priority: () => number;
+      rank?: () => number;
+      settleMs?: number;
+      signal?: AbortSignal;
+    },
   ): Promise<T> {
     return new Promise<T>((resolve, reject) => {
       const job: Job = {
@@ -75,12 +91,16 @@ export class RenderQueue {
         owner,
         due: this.now() + (options.settleMs ?? 0),
         priority: options.priority,
+        rank: options.rank ?? unranked,
         start: () => {
+          const alone = job.priority() === RENDER_PRIORITY.visible;
           this.running += 1;
+          if (alone) this.onScreen += 1;
           task()
             .then(resolve, reject)
             .finally(() => {
               this.running -= 1;
+              if (alone) this.onScreen -= 1;
               this.pump();
             });
         },
@@ -117,7 +137,7 @@ export class RenderQueue {
       clearTimeout(this.timer);
       this.timer = null;
     }
-    while (this.running < this.inFlight && this.waiting.length > 0) {
+    while (this.running < this.inFlight && this.onScreen === 0 && this.waiting.length > 0) {
       const next = this.best();
       const wait = next.due - this.now();
       if (wait > 0) {
@@ -134,14 +154,21 @@ export class RenderQueue {
 
   private best(): Job {
     let best = this.waiting[0] as Job;
-    let bestPriority = best.priority();
+    let bestKey = [best.priority(), best.rank(), best.seq];
     for (const job of this.waiting) {
-      const priority = job.priority();
-      if (priority < bestPriority || (priority === bestPriority && job.seq < best.seq)) {
+      const key = [job.priority(), job.rank(), job.seq];
+      if (before(key, bestKey)) {
         best = job;
-        bestPriority = priority;
+        bestKey = key;
       }
     }
     return best;
   }
+}
+
+function before(a: readonly number[], b: readonly number[]): boolean {
+  for (let i = 0; i < a.length; i += 1) {
+    if (a[i] !== b[i]) return (a[i] as number) < (b[i] as number);
+  }
+  return false;
 }

@@ -141,6 +141,13 @@ class PageImage implements BudgetedImage {
     for (const request of this.requests) best = Math.min(best, priorityOf(request));
     return best;
   }
+
+  /** The best rank among the requests still waiting for it. */
+  rank(): number {
+    let best = Infinity;
+    for (const request of this.requests) best = Math.min(best, request.rank?.() ?? 0);
+    return Number.isFinite(best) ? best : 0;
+  }
 }
 
 interface CacheEntry {
@@ -251,6 +258,7 @@ class HostDocumentRenderer implements DocumentRenderer {
     entry.promise = this.services.queue
       .run(this, send, {
         priority: () => image.priority(),
+        rank: () => image.rank(),
         settleMs: first.settleMs,
         signal: abandon.signal,
       })

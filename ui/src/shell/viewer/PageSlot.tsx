@@ -1,12 +1,15 @@
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { createContext, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { EngineError } from '../../bridge/engine';
 import { RENDER_PRIORITY, type DocumentRenderer } from '../rendering';
 import './viewer.css';
 import { logFailure } from '../../bridge/ipc';
 import { useReleasedPicture } from './virtualList';
 
-/** Pages a scroll carries past within this time are never asked of the engine. */
-export const PAGE_SETTLE_MS = 60;
+/**
+ * Pages a scroll carries past within this time are never asked of the engine: about two frames,
+ * so dragging the scroll bar over thousands of pages asks for none of those it passes.
+ */
+export const PAGE_SETTLE_MS = 30;
 
 export interface PageSlotProps {
   renderer: DocumentRenderer;
@@ -16,11 +19,20 @@ export interface PageSlotProps {
   height: number;
   /** On screen now, rather than within the look-ahead: its image is wanted first. */
   visible: boolean;
+  /** How many pages this one is from the page being read: the nearest is drawn first. */
+  distanceFromReading?: (pageIndex: number) => number;
   /** The page already failed in this revision: it shows the failure without asking again. */
   failed: boolean;
   onFailed: () => void;
   children?: ReactNode;
 }
+
+/**
+ * Whether the slot's page has its picture (or has failed to get one). The layers over a page ask
+ * for their own data once it does: the picture is what the reader waits for, and the text of a
+ * page nobody can see yet would only hold the window up meanwhile.
+ */
+export const PageShown = createContext(true);
 
 type SlotImage = { state: 'waiting' } | { state: 'ready'; url: string } | { state: 'failed' };
 
@@ -39,6 +51,7 @@ export function PageSlot({
   width,
   height,
   visible,
+  distanceFromReading,
   failed,
   onFailed,
   children,
@@ -47,9 +60,9 @@ export function PageSlot({
     failed ? { state: 'failed' } : { state: 'waiting' },
   );
   const picture = useReleasedPicture();
-  const latest = useRef({ visible, onFailed });
+  const latest = useRef({ visible, onFailed, distanceFromReading });
   useLayoutEffect(() => {
-    latest.current = { visible, onFailed };
+    latest.current = { visible, onFailed, distanceFromReading };
   });
 
   useEffect(() => {
@@ -58,6 +71,7 @@ export function PageSlot({
     renderer
       .render(pageIndex, undefined, {
         priority: () => (latest.current.visible ? RENDER_PRIORITY.visible : RENDER_PRIORITY.nearby),
+        rank: () => latest.current.distanceFromReading?.(pageIndex) ?? 0,
         signal: leave.signal,
         settleMs: PAGE_SETTLE_MS,
       })
@@ -100,7 +114,7 @@ export function PageSlot({
           {label}
         </div>
       )}
-      {children}
+      <PageShown.Provider value={image.state !== 'waiting'}>{children}</PageShown.Provider>
     </div>
   );
 }

@@ -226,18 +226,23 @@ describe('current page and page count', () => {
     expect(onCurrentPage.mock.calls).toEqual([[0]]);
     expect(onPageCount.mock.calls).toEqual([[5]]);
 
-    // Two scrolls before the frame: one check, at the newest offset.
+    // The first scroll of a frame is followed at once; the next two wait for the frame and are
+    // followed once, at the newest offset.
     box.scrollTop = 1300;
     fireEvent.scroll(viewport);
+    expect(onCurrentPage.mock.calls).toEqual([[0], [1]]);
     box.scrollTop = 2700;
     fireEvent.scroll(viewport);
+    box.scrollTop = 4000;
+    fireEvent.scroll(viewport);
+    expect(onCurrentPage.mock.calls).toEqual([[0], [1]]);
     expect(frames.size).toBe(1);
     runFrames();
-    expect(onCurrentPage.mock.calls).toEqual([[0], [2]]);
+    expect(onCurrentPage.mock.calls).toEqual([[0], [1], [3]]);
 
     // The same page again is not reported again.
-    await scrollViewer(viewport, 2600);
-    expect(onCurrentPage).toHaveBeenCalledTimes(2);
+    await scrollViewer(viewport, 3900);
+    expect(onCurrentPage).toHaveBeenCalledTimes(3);
     await scrollViewer(viewport, 1300);
     expect(onCurrentPage.mock.lastCall).toEqual([1]);
 

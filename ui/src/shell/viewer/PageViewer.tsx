@@ -1,4 +1,5 @@
 import {
+  startTransition,
   useCallback,
   useEffect,
   useLayoutEffect,
@@ -167,6 +168,10 @@ export function PageViewer({
     latest.current = inputs;
   });
   const reportedPage = useRef<number | null>(null);
+  const distanceFromReading = useCallback(
+    (page: number) => Math.abs(page - (reportedPage.current ?? 0)),
+    [],
+  );
   // A jump to a page whose top the column's end keeps from the view's top: that page is the
   // current one while the view stays at the end the jump scrolled to.
   const jumpedTo = useRef<{ page: number; reached: boolean } | null>(null);
@@ -199,7 +204,9 @@ export function PageViewer({
     const page = currentPageAt(now.layout, box, jumpedTo.current?.page ?? null);
     if (page === reportedPage.current) return;
     reportedPage.current = page;
-    now.onCurrentPage?.(page);
+    // The new slots commit first and start on their pages; the indicator, the thumbnails and the
+    // rest of the window follow in a render that yields to them.
+    startTransition(() => now.onCurrentPage?.(page));
   }).current;
 
   // Width: measured before the first paint, then again on every resize.
@@ -351,6 +358,7 @@ export function PageViewer({
         width={width}
         height={height}
         visible={onScreen}
+        distanceFromReading={distanceFromReading}
         failed={failedPages.has(pageIndex)}
         onFailed={() => markFailed(pageIndex)}
       >

@@ -1,7 +1,8 @@
-import { useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useContext, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import type { DocumentRenderer, PageText } from '../rendering';
 import { layoutTextLayer, selectedLayerText } from './textLayer';
 import { logFailure } from '../../bridge/ipc';
+import { PageShown } from './PageSlot';
 
 export interface TextLayerProps {
   renderer: DocumentRenderer;
@@ -16,9 +17,10 @@ export interface TextLayerProps {
 export function TextLayer({ renderer, pageIndex, width }: TextLayerProps) {
   const [page, setPage] = useState<PageText | null>(null);
   const root = useRef<HTMLDivElement>(null);
+  const shown = useContext(PageShown);
 
   useEffect(() => {
-    if (!renderer.text) return;
+    if (!renderer.text || !shown) return;
     let live = true;
     renderer.text(pageIndex).then(
       (text) => {
@@ -30,21 +32,24 @@ export function TextLayer({ renderer, pageIndex, width }: TextLayerProps) {
     return () => {
       live = false;
     };
-  }, [renderer, pageIndex]);
+  }, [renderer, pageIndex, shown]);
 
   const lines = useMemo(() => (page ? layoutTextLayer(page, width) : []), [page, width]);
 
   // Stretch each run to the length the page gives it: the stand-in font is narrower or wider.
+  // Every width is read before any run is changed, so the page is laid out once, not per run.
   useLayoutEffect(() => {
     const element = root.current;
     if (!element) return;
-    for (const run of element.querySelectorAll<HTMLElement>('.text-run')) {
-      const natural = run.offsetWidth;
+    const runs = Array.from(element.querySelectorAll<HTMLElement>('.text-run'));
+    const naturals = runs.map((run) => run.offsetWidth);
+    runs.forEach((run, index) => {
+      const natural = naturals[index] ?? 0;
       const wanted = Number(run.dataset.width);
       const turn = run.dataset.turn ?? '';
       const stretch = natural > 0 && wanted > 0 ? ` scaleX(${wanted / natural})` : '';
       run.style.transform = `${turn}${stretch}`.trim();
-    }
+    });
   }, [lines]);
 
   const onCopy = (event: React.ClipboardEvent) => {

@@ -1,6 +1,7 @@
 import { cleanup, render, waitFor } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import type { DocumentRenderer, PageText, TextSpan } from '../rendering';
+import { PageShown } from './PageSlot';
 import { TextLayer } from './TextLayer';
 import { layoutTextLayer, selectedLayerText, textDirection } from './textLayer';
 
@@ -167,5 +168,25 @@ describe('the text layer', () => {
     expect(renderer.text).toHaveBeenCalledWith(0);
     const run = container.querySelector<HTMLElement>('.text-run');
     expect(run?.style.transform).toContain(`rotate(${-Math.PI / 2}rad)`);
+  });
+
+  it('waits for the page’s picture before it asks for the text', async () => {
+    const renderer = {
+      meta: [{ wPx: 1000, hPx: 1400, wPt: 500, hPt: 700 }],
+      render: vi.fn(async () => 'blob:page'),
+      destroy: vi.fn(async () => {}),
+      text: vi.fn(async () => twoColumns),
+    } satisfies DocumentRenderer;
+    const layerWhile = (shown: boolean) => (
+      <PageShown.Provider value={shown}>
+        <TextLayer renderer={renderer} pageIndex={0} width={1000} />
+      </PageShown.Provider>
+    );
+    const view = render(layerWhile(false));
+    await new Promise((settle) => setTimeout(settle, 0));
+    expect(renderer.text).not.toHaveBeenCalled();
+    view.rerender(layerWhile(true));
+    await waitFor(() => expect(view.container.querySelector('.text-run')).not.toBeNull());
+    expect(renderer.text).toHaveBeenCalledTimes(1);
   });
 });

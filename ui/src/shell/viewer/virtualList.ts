@@ -1,18 +1,27 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 
 /**
- * Calls `check` on the next animation frame after the element scrolls; a newer scroll replaces a
- * pending check, so the work is at most once a frame however fast the events come.
+ * Calls `check` when the element scrolls: at once for the first scroll of a frame, so the pages a
+ * scroll brings into view are asked for without waiting a frame, then once on the next frame for
+ * any further scrolls meanwhile, at the newest offset. However fast the events come, the work is
+ * about once a frame.
  */
 export function useScrollFrames(element: RefObject<HTMLElement | null>, check: () => void): void {
   useEffect(() => {
     const target = element.current;
     if (!target) return;
     let frame: number | null = null;
+    let pending = false;
     const onScroll = () => {
-      if (frame !== null) cancelAnimationFrame(frame);
+      if (frame !== null) {
+        pending = true;
+        return;
+      }
+      check();
       frame = requestAnimationFrame(() => {
         frame = null;
+        if (!pending) return;
+        pending = false;
         check();
       });
     };
