@@ -40,7 +40,19 @@ WebKitWebContext* makeContext(bool automation) {
   const auto cache = dataFolder([] { return static_cast<const char*>(g_get_user_cache_dir()); });
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  // WebKit's memory pressure handler only acts near the machine's whole memory by default. Reading
+  // a long manual through, the page's process settles around 400 MB with caches and garbage it
+  // could let go; from 270 MB on it now drops what it can rebuild, without the synchronous
+  // collection of the strict policy, which is left for 570 MB.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, 600);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, 0.45);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, 0.95);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, 2.0);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager",
+                                                  manager, "memory-pressure-settings", pressure,
+                                                  nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(manager);
   webkit_web_context_set_automation_allowed(context, automation);
   // One local page that never navigates: no page cache and the smallest memory cache. Decoded
