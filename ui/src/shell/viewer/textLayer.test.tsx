@@ -120,13 +120,16 @@ describe('textDirection', () => {
 describe('the text layer', () => {
   afterEach(cleanup);
 
-  async function layer(page: PageText) {
-    const renderer = {
+  const textRenderer = (page: PageText) =>
+    ({
       meta: [{ wPx: 1000, hPx: 1400, wPt: 500, hPt: 700 }],
       render: vi.fn(async () => 'blob:page'),
       destroy: vi.fn(async () => {}),
       text: vi.fn(async () => page),
-    } satisfies DocumentRenderer;
+    }) satisfies DocumentRenderer;
+
+  async function layer(page: PageText) {
+    const renderer = textRenderer(page);
     const { container } = render(<TextLayer renderer={renderer} pageIndex={0} width={1000} />);
     await waitFor(() => expect(container.querySelectorAll('.text-run').length).toBeGreaterThan(0));
     const runs = Array.from(container.querySelectorAll('.text-line'), (line) =>
@@ -171,12 +174,7 @@ describe('the text layer', () => {
   });
 
   it('waits for the page’s picture before it asks for the text', async () => {
-    const renderer = {
-      meta: [{ wPx: 1000, hPx: 1400, wPt: 500, hPt: 700 }],
-      render: vi.fn(async () => 'blob:page'),
-      destroy: vi.fn(async () => {}),
-      text: vi.fn(async () => twoColumns),
-    } satisfies DocumentRenderer;
+    const renderer = textRenderer(twoColumns);
     const layerWhile = (shown: boolean) => (
       <PageShown.Provider value={shown}>
         <TextLayer renderer={renderer} pageIndex={0} width={1000} />
