@@ -69,11 +69,19 @@ const seconds = (run) => {
 };
 const fmt = (value) => value.toFixed(3);
 
+// Until the start screen is shown for an empty start, until page 1 is for a launch file; asked
+// every 10 ms, as the harness's 100 ms polling would add more than the work measured here.
 async function launchToFirstPage(args) {
   const start = performance.now();
   const app = await startApp({ args });
   try {
-    if (args.length) await waitFor(() => pageShown(app.driver, 1), 'page 1', 120000);
+    const shown = args.length
+      ? () => pageShown(app.driver, 1)
+      : () => app.driver.executeScript("return !!document.querySelector('.home-main')");
+    for (const deadline = start + 120000; !(await shown());) {
+      if (performance.now() > deadline) throw new Error('the app did not show its first screen');
+      await new Promise((settle) => setTimeout(settle, 10));
+    }
     return (performance.now() - start) / 1000;
   } finally {
     await app.stop();
