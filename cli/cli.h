@@ -49,6 +49,8 @@ struct Options {
 };
 
 pv::Bytes readFile(const std::string& path);
+// A whole file read as text (the JSON files the editors' commands take).
+std::string readText(const std::string& path);
 
 // A file mapped read-only, for the page commands: MuPDF then reads only the parts of a large
 // PDF a job needs, straight from the page cache, instead of a copy of all of it.

@@ -27,6 +27,11 @@ pv::Bytes readFile(const std::string& path) {
   return data;
 }
 
+std::string readText(const std::string& path) {
+  const pv::Bytes bytes = readFile(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
 MappedFile::MappedFile(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) throw std::runtime_error(path + ": no such file");

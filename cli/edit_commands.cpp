@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <string_view>
 
 #include "pv/layout.h"
 #include "pv/markup.h"
@@ -14,14 +13,11 @@ namespace pv::cli {
 int editCommand(const Options& o) {
   need(o, Files::One, true);
   if (!o.edits) throw UsageError("edit needs --edits JSON");
-  const auto json = readFile(*o.edits);
-  const auto records =
-      pv::parseTextEditRecords(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
+  const auto records = pv::parseTextEditRecords(readText(*o.edits));
   const auto pdf = readFile(o.files[0]);
   pv::LayoutFonts fonts;
   if (o.fonts) {
-    const auto saved = readFile(*o.fonts);
-    fonts = pv::parseLayoutFonts(std::string_view(reinterpret_cast<const char*>(saved.data()), saved.size()));
+    fonts = pv::parseLayoutFonts(readText(*o.fonts));
   } else {
     // The whole layout, as the app has it: a font's key can depend on the pages before.
     fonts = pv::layoutFontsOf(pv::editLayout(pdf, textOptions(o)));
@@ -33,9 +29,7 @@ int editCommand(const Options& o) {
 int markupCommand(const Options& o) {
   need(o, Files::One, true);
   if (!o.records) throw UsageError("markup needs --records JSON");
-  const auto json = readFile(*o.records);
-  const auto records =
-      pv::parseMarkupRecords(std::string_view(reinterpret_cast<const char*>(json.data()), json.size()));
+  const auto records = pv::parseMarkupRecords(readText(*o.records));
   writeFile(*o.output, pv::applyMarkup(readFile(o.files[0]), records));
   return 0;
 }

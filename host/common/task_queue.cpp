@@ -76,14 +76,12 @@ void TaskQueue::run() {
       }
       if (task.stop) running = running_.emplace(task.ticket, task.stop);
     }
-    if (!task.stop) {
-      task.run();
-      continue;
-    }
     {
+      // A task without a ticket runs with no flag: nothing can stop it.
       const StopScope scope(task.stop);
       task.run();
     }
+    if (!task.stop) continue;
     std::lock_guard lock(mutex_);
     running_.erase(running);
   }

@@ -154,21 +154,18 @@ export class RenderQueue {
 
   private best(): Job {
     let best = this.waiting[0] as Job;
-    let bestKey = [best.priority(), best.rank(), best.seq];
+    let bestPriority = best.priority();
+    let bestRank = best.rank();
     for (const job of this.waiting) {
-      const key = [job.priority(), job.rank(), job.seq];
-      if (before(key, bestKey)) {
+      const priority = job.priority();
+      if (priority > bestPriority) continue;
+      const rank = job.rank();
+      if (priority < bestPriority || rank < bestRank || (rank === bestRank && job.seq < best.seq)) {
         best = job;
-        bestKey = key;
+        bestPriority = priority;
+        bestRank = rank;
       }
     }
     return best;
   }
-}
-
-function before(a: readonly number[], b: readonly number[]): boolean {
-  for (let i = 0; i < a.length; i += 1) {
-    if (a[i] !== b[i]) return (a[i] as number) < (b[i] as number);
-  }
-  return false;
 }

@@ -6,8 +6,8 @@ import { logFailure } from '../../bridge/ipc';
 import { useReleasedPicture } from './virtualList';
 
 /**
- * Pages a scroll carries past within this time are never asked of the engine: about two frames,
- * so dragging the scroll bar over thousands of pages asks for none of those it passes.
+ * Pages a scroll carries past within this time are never asked of the engine: about two frames
+ * at 60 Hz, so a page that a dragged scroll bar shows for a single frame costs nothing.
  */
 export const PAGE_SETTLE_MS = 30;
 
